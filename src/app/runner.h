@@ -1,0 +1,37 @@
+#pragma once
+// The command line and the run loop of herotrials.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ht {
+
+struct RunOptions {
+  bool headless = false;
+  std::string dataDir;            // empty: the platform's per-user folder
+  std::string contentDir;         // empty: the built-in content folder
+  std::optional<std::string> scene;
+  double dt = 1.0 / 60.0;
+  std::optional<long long> frames;
+  std::optional<double> seconds;
+  std::string scriptFile;
+  std::uint64_t seed = 0;
+  std::string logFile;
+  bool trace = false;
+  bool offline = false;
+  std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
+  bool help = false;
+};
+
+enum ExitCode { kExitDone = 0, kExitOther = 1, kExitUsage = 2, kExitContent = 3 };
+
+// Returns an error text for bad arguments, empty when they are fine.
+std::string parseArgs(int argc, const char* const* argv, RunOptions& out);
+const char* usageText();
+
+// Runs the game; returns the exit status.
+int run(const RunOptions& opts);
+
+}  // namespace ht

@@ -1,0 +1,257 @@
+#pragma once
+// Scene objects, their transforms and the components attached to them.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/handle.h"
+#include "platform/core/routine.h"
+
+namespace ht {
+
+class Engine;
+class GameObject;
+class Collider;
+struct Collision;
+struct TypeInfo;
+
+class Transform {
+ public:
+  explicit Transform(GameObject* owner) : owner_(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject& gameObject() const { return *owner_; }
+  const std::string& name() const;
+
+  glm::vec3 localPosition() const { return localPos_; }
+  glm::quat localRotation() const { return localRot_; }
+  glm::vec3 localScale() const { return localScale_; }
+  void setLocalPosition(glm::vec3 p);
+  void setLocalRotation(glm::quat q);
+  void setLocalScale(glm::vec3 s);
+  glm::vec3 localEulerAngles() const;
+  void setLocalEulerAngles(glm::vec3 deg);
+
+  glm::vec3 position() const;
+  glm::quat rotation() const;
+  glm::vec3 lossyScale() const;
+  void setPosition(glm::vec3 p);
+  void setRotation(glm::quat q);
+  glm::vec3 eulerAngles() const;
+  void setEulerAngles(glm::vec3 deg);
+
+  glm::vec3 forward() const;
+  glm::vec3 up() const;
+  glm::vec3 right() const;
+
+  glm::vec3 TransformPoint(glm::vec3 local) const;
+  glm::vec3 InverseTransformPoint(glm::vec3 world) const;
+  glm::vec3 TransformDirection(glm::vec3 local) const;
+  glm::vec3 InverseTransformDirection(glm::vec3 world) const;
+  // Moves along the world axes, or the object's own axes when local is true.
+  void Translate(glm::vec3 d, bool local = true);
+  // Euler degrees about the object's own axes, or the world axes.
+  void Rotate(glm::vec3 eulerDeg, bool local = true);
+  void LookAt(glm::vec3 worldTarget, glm::vec3 worldUp = {0, 1, 0});
+
+  Transform* parent() const { return parent_; }
+  void SetParent(Transform* p, bool worldPositionStays = true);
+  Transform& root();
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int i) const;  // null outside the range
+  const std::vector<Transform*>& children() const { return children_; }
+  // A child path like "Arm/Hand", relative to this transform.
+  Transform* Find(std::string_view path) const;
+  bool IsChildOf(const Transform& other) const;
+
+  // Grows on every change, so the physics layer can see what moved.
+  std::uint64_t version() const { return version_; }
+
+ private:
+  friend class Engine;
+  void touch();
+  GameObject* owner_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  glm::vec3 localPos_{0.0f};
+  glm::quat localRot_{1, 0, 0, 0};
+  glm::vec3 localScale_{1.0f};
+  std::uint64_t version_ = 0;
+};
+
+class Component {
+ public:
+  Component() = default;
+  virtual ~Component();
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  // Engine moments. Defaults do nothing; per-frame ones drop out of their
+  // frame pass the first time they run, so unused hooks cost nothing.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() { unhook(kUpdate); }
+  virtual void FixedUpdate() { unhook(kFixed); }
+  virtual void LateUpdate() { unhook(kLate); }
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnTriggerEnter(Collider&) {}
+  virtual void OnTriggerExit(Collider&) {}
+  virtual void OnCollisionEnter(const Collision&) {}
+  virtual void OnCollisionExit(const Collision&) {}
+  virtual void OnAnimatorMove() {}
+  virtual void OnAnimatorIK(int /*layer*/) {}
+  virtual void OnApplicationFocus(bool /*focus*/) {}
+
+  GameObject& gameObject() const { return *object_; }
+  Transform& transform() const;
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool on);
+  bool isActiveAndEnabled() const { return live_; }
+  bool started() const { return started_; }
+  // The registered type name, or the C++ one for unregistered types.
+  std::string typeName() const;
+  const TypeInfo* typeInfo() const { return type_; }
+  HandleId handleId() const { return id_; }
+
+  template <class T>
+  T* GetComponent() const;
+
+  // Timed routines and delayed calls, bounded by this component's life.
+  RoutineHandle StartCoroutine(Routine r);
+  void StopCoroutine(RoutineHandle h);
+  void StopAllCoroutines();
+  // Runs the registered operation `op` of this component after `seconds` of game time.
+  void Invoke(std::string_view op, float seconds);
+  void CancelInvoke();
+
+  enum Hook : std::uint8_t { kUpdate = 1, kFixed = 2, kLate = 4 };
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  void unhook(Hook h) { hooks_ &= static_cast<std::uint8_t>(~h); }
+  void refreshRunnable() { runnable_ = live_ && started_; }
+
+  // Kept first so the frame passes touch one cache line per component.
+  bool runnable_ = false;
+  std::uint8_t hooks_ = kUpdate | kFixed | kLate;
+  bool live_ = false;  // enabled, object active in hierarchy, and in the engine
+  bool started_ = false;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool removing_ = false;
+  GameObject* object_ = nullptr;
+  const TypeInfo* type_ = nullptr;
+  HandleId id_{};
+};
+
+class GameObject {
+ public:
+  explicit GameObject(std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = 0;
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  // Shows or hides the object; its children follow.
+  void SetActive(bool on);
+  bool CompareTag(std::string_view t) const { return tag == t; }
+
+  // Full path from the scene root, "Canvas/Panel/Button".
+  std::string path() const;
+  HandleId handleId() const { return id_; }
+  bool removing() const { return removing_; }
+  bool inEngine() const { return engine_ != nullptr; }
+
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (auto* p = dynamic_cast<T*>(c.get())) return p;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+    return out;
+  }
+  // Depth first over this object and its descendants.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent() const;
+
+  // Adds a component now; on a live object it wakes at once.
+  template <class T>
+  T* AddComponent() {
+    return static_cast<T*>(addComponent(std::make_unique<T>(), &typeid(T)));
+  }
+  Component* addComponent(std::unique_ptr<Component> c, const std::type_info* type);
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class Engine;
+  friend class Transform;
+  friend class Component;
+  Transform transform_{this};
+  std::size_t ownedIndex_ = 0;
+  std::vector<std::unique_ptr<Component>> components_;
+  HandleId id_{};
+  Engine* engine_ = nullptr;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool removing_ = false;
+  bool keep_ = false;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+  return object_->GetComponent<T>();
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return nullptr;
+  if (T* p = GetComponent<T>()) return p;
+  for (Transform* c : transform_.children())
+    if (T* p = c->gameObject().GetComponentInChildren<T>(includeInactive)) return p;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  if (!includeInactive && !activeInHierarchy_) return out;
+  for (T* p : GetComponents<T>()) out.push_back(p);
+  for (Transform* c : transform_.children())
+    for (T* p : c->gameObject().GetComponentsInChildren<T>(includeInactive)) out.push_back(p);
+  return out;
+}
+
+template <class T>
+T* GameObject::GetComponentInParent() const {
+  for (const Transform* t = &transform_; t; t = t->parent())
+    if (T* p = t->gameObject().GetComponent<T>()) return p;
+  return nullptr;
+}
+
+}  // namespace ht

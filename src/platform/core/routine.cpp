@@ -1,0 +1,219 @@
+#include "platform/core/routine.h"
+
+#include <cassert>
+
+namespace ht {
+
+namespace {
+Scheduler* gCurrent = nullptr;
+}
+
+Scheduler& Scheduler::current() {
+  assert(gCurrent && "no scheduler");
+  return *gCurrent;
+}
+void Scheduler::setCurrent(Scheduler* s) { gCurrent = s; }
+
+Scheduler::Scheduler() {
+  recs_.emplace_back();  // slot 0 is the null handle
+  gameTime_ = [] { return 0.0; };
+  realTime_ = [] { return 0.0; };
+  frame_ = [] { return 0LL; };
+}
+
+Scheduler::~Scheduler() {
+  for (auto& r : recs_)
+    if (r.live && r.h) r.h.destroy();
+  auto clear = [](auto& q) {
+    while (!q.empty()) {
+      delete q.top();
+      q.pop();
+    }
+  };
+  clear(callsGame_);
+  clear(callsReal_);
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+void Scheduler::setClocks(Clock gameTime, Clock realTime, std::function<long long()> frame) {
+  gameTime_ = std::move(gameTime);
+  realTime_ = std::move(realTime);
+  frame_ = std::move(frame);
+}
+
+Scheduler::Rec* Scheduler::rec(RoutineHandle h) {
+  if (h.index == 0 || h.index >= recs_.size()) return nullptr;
+  Rec& r = recs_[h.index];
+  return (r.live && r.gen == h.gen) ? &r : nullptr;
+}
+const Scheduler::Rec* Scheduler::rec(RoutineHandle h) const { return const_cast<Scheduler*>(this)->rec(h); }
+
+RoutineHandle Scheduler::start(Routine r, HandleId owner) {
+  Routine::Handle h = r.release();
+  if (!h) return {};
+  std::uint32_t index;
+  if (!free_.empty()) {
+    index = free_.back();
+    free_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(recs_.size());
+    recs_.emplace_back();
+  }
+  Rec& rc = recs_[index];
+  rc.h = h;
+  rc.owner = owner;
+  rc.live = true;
+  rc.waitSeq = 0;
+  rc.waiters.clear();
+  ++liveCount_;
+  RoutineHandle self{index, rc.gen};
+  h.promise().self = self;
+  resume(self);  // the first step runs inside the caller
+  return self;
+}
+
+bool Scheduler::running(RoutineHandle h) const { return rec(h) != nullptr; }
+
+void Scheduler::resume(RoutineHandle self) {
+  Rec* r = rec(self);
+  if (!r) return;
+  Routine::Handle h = r->h;
+  h.resume();
+  r = &recs_[self.index];  // resume may have grown recs_
+  if (h.done()) finish(self.index);
+}
+
+void Scheduler::finish(std::uint32_t index) {
+  Rec& r = recs_[index];
+  if (!r.live) return;
+  if (r.h.promise().error) {
+    try {
+      std::rethrow_exception(r.h.promise().error);
+    } catch (const StopHandler& e) {
+      if (onStop) onStop(r.owner, e.what());
+    }
+  }
+  r.h.destroy();
+  r.h = nullptr;
+  r.live = false;
+  ++r.gen;
+  --liveCount_;
+  std::vector<RoutineHandle> waiters;
+  waiters.swap(r.waiters);
+  free_.push_back(index);
+  for (RoutineHandle w : waiters) ready_.push_back(w);
+}
+
+void Scheduler::stop(RoutineHandle h) {
+  Rec* r = rec(h);
+  if (!r) return;
+  // Waiters of a stopped routine stay waiting, as they would on an unfinished one.
+  r->h.destroy();
+  r->h = nullptr;
+  r->live = false;
+  ++r->gen;
+  --liveCount_;
+  r->waiters.clear();
+  free_.push_back(h.index);
+}
+
+void Scheduler::stopOwnedBy(HandleId owner) {
+  for (std::uint32_t i = 1; i < recs_.size(); ++i)
+    if (recs_[i].live && recs_[i].owner == owner) stop({i, recs_[i].gen});
+}
+
+void Scheduler::delay(HandleId owner, double seconds, std::function<void()> fn, bool realTime) {
+  auto* c = new Call{(realTime ? realNow() : gameNow()) + seconds, order_++, owner, std::move(fn)};
+  (realTime ? callsReal_ : callsGame_).push(c);
+}
+
+void Scheduler::cancelDelayed(HandleId owner) {
+  // Rare; rebuild both queues without the owner's calls.
+  for (auto* q : {&callsGame_, &callsReal_}) {
+    std::vector<Call*> keep;
+    while (!q->empty()) {
+      Call* c = q->top();
+      q->pop();
+      if (c->owner == owner)
+        delete c;
+      else
+        keep.push_back(c);
+    }
+    for (Call* c : keep) q->push(c);
+  }
+}
+
+void Scheduler::sleepUntilGame(RoutineHandle h, double at) {
+  if (Rec* r = rec(h)) gameQ_.push({at, order_++, h.index, h.gen, ++r->waitSeq});
+}
+void Scheduler::sleepUntilReal(RoutineHandle h, double at) {
+  if (Rec* r = rec(h)) realQ_.push({at, order_++, h.index, h.gen, ++r->waitSeq});
+}
+void Scheduler::waitFrame(RoutineHandle h) {
+  if (Rec* r = rec(h)) {
+    frameWaits_.push_back({h, frame_(), ++r->waitSeq});
+  }
+}
+void Scheduler::waitFor(RoutineHandle waiter, RoutineHandle target) {
+  Rec* w = rec(waiter);
+  Rec* t = rec(target);
+  if (!w) return;
+  ++w->waitSeq;
+  if (t)
+    t->waiters.push_back(waiter);
+  else
+    ready_.push_back(waiter);
+}
+
+void Scheduler::drainHeap(std::priority_queue<Wake, std::vector<Wake>, std::greater<Wake>>& q, double now) {
+  while (!q.empty() && q.top().at <= now) {
+    Wake w = q.top();
+    q.pop();
+    Rec* r = rec({w.index, w.gen});
+    if (r && r->waitSeq == w.waitSeq) resume({w.index, w.gen});
+    while (!ready_.empty()) {
+      RoutineHandle h = ready_.back();
+      ready_.pop_back();
+      resume(h);
+    }
+  }
+}
+
+void Scheduler::drainCalls(std::priority_queue<Call*, std::vector<Call*>, CallLater>& q, double now) {
+  while (!q.empty() && q.top()->at <= now) {
+    Call* c = q.top();
+    q.pop();
+    std::function<void()> fn = std::move(c->fn);
+    delete c;
+    if (fn) fn();
+  }
+}
+
+void Scheduler::runDue() {
+  while (!ready_.empty()) {
+    RoutineHandle h = ready_.back();
+    ready_.pop_back();
+    resume(h);
+  }
+  drainHeap(gameQ_, gameNow());
+  drainHeap(realQ_, realNow());
+  if (!frameWaits_.empty()) {
+    long long frame = frame_();
+    std::vector<FrameWait> waits;
+    waits.swap(frameWaits_);
+    for (const FrameWait& w : waits) {
+      if (w.since >= frame) {
+        frameWaits_.push_back(w);
+        continue;
+      }
+      Rec* r = rec(w.h);
+      if (r && r->waitSeq == w.waitSeq) resume(w.h);
+    }
+  }
+  drainCalls(callsGame_, gameNow());
+  drainCalls(callsReal_, realNow());
+}
+
+std::size_t Scheduler::waitingCount() const { return liveCount_; }
+
+}  // namespace ht

@@ -1,0 +1,77 @@
+#pragma once
+// Runs the real herotrials binary headless, the way outside checks do.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace ht::test {
+
+struct GameRun {
+  int status = -1;
+  std::string out;  // the log (stdout)
+  std::string err;  // stderr
+  std::vector<std::string> lines() const {
+    std::vector<std::string> v;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+  }
+  bool has(const std::string& line) const {
+    for (auto& l : lines())
+      if (l == line) return true;
+    return false;
+  }
+  int count(const std::string& line) const {
+    int n = 0;
+    for (auto& l : lines()) n += l == line;
+    return n;
+  }
+  // Index of the first line equal to `line` (or starting with it when prefix), -1 if none.
+  int index(const std::string& line, bool prefix = false) const {
+    auto v = lines();
+    for (std::size_t i = 0; i < v.size(); ++i)
+      if (prefix ? v[i].rfind(line, 0) == 0 : v[i] == line) return static_cast<int>(i);
+    return -1;
+  }
+};
+
+inline std::string freshDir(const std::string& name) {
+  std::string d = std::string(HT_TEST_TMP) + "/scenarios/" + name;
+  std::filesystem::remove_all(d);
+  std::filesystem::create_directories(d);
+  return d;
+}
+
+inline void writeFile(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path) << text;
+}
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// args are passed as written (no shell quoting is needed for our paths).
+inline GameRun runGame(const std::string& dir, const std::string& args, const std::string& script = "") {
+  std::string cmd = std::string(HT_BIN) + " --headless --data-dir " + dir + "/data " + args;
+  if (!script.empty()) {
+    writeFile(dir + "/script.txt", script);
+    cmd += " --script " + dir + "/script.txt";
+  }
+  cmd += " >" + dir + "/out.txt 2>" + dir + "/err.txt";
+  GameRun r;
+  int rc = std::system(cmd.c_str());
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  r.out = readFile(dir + "/out.txt");
+  r.err = readFile(dir + "/err.txt");
+  return r;
+}
+
+}  // namespace ht::test
