@@ -252,7 +252,7 @@ void failMissingComponent(LoadContext& ctx, const std::string& path, const std::
 namespace {
 
 struct Scope {
-  GameObject* root;       // null: the batch's roots
+  GameObject* root = nullptr;  // null: the batch's roots
   std::string rootName;   // the name paths start with inside a template
 };
 

@@ -61,22 +61,21 @@ void Engine::runPass(std::vector<Component*>& list, bool& dirty, const char* hoo
     std::erase_if(list, [](Component* c) { return !(c->hooks_ & H); });
     dirty = false;
   }
+  Component::hooksChanged = false;
   const std::size_t n = list.size();
   std::size_t i = 0;
   while (i < n) {
     try {
       for (; i < n; ++i) {
         Component* c = list[i];
-        if (c->runnable_) {
-          call(c);
-          if (!(c->hooks_ & H)) dirty = true;
-        }
+        if (c->runnable_) call(c);
       }
     } catch (const StopHandler& e) {
       reportStop(list[i], hook, e.what());
       ++i;
     }
   }
+  if (Component::hooksChanged) dirty = true;
 }
 
 void Engine::runFixedStep() {
@@ -315,7 +314,7 @@ void Engine::removeNow(GameObject* root) {
       dead->engine_ = nullptr;
       // Children die with their own entry; keep the destructor from touching them.
       dead->transform_.children_.clear();
-      dead.reset();
+      graveyard_.push_back(std::move(dead));
     }
   }
 }
@@ -339,15 +338,7 @@ void Engine::finishRemovals() {
       scheduler.stopOwnedBy(c->id_);
       scheduler.cancelDelayed(c->id_);
     }
-    auto dropLists = [this] {
-      auto dead = [](Component* c) { return c->removing_; };
-      std::erase_if(comps_, dead);
-      std::erase_if(updates_, dead);
-      std::erase_if(fixed_, dead);
-      std::erase_if(late_, dead);
-      std::erase_if(pendingStart_, [](Component* c) { return c && c->removing_; });
-    };
-    dropLists();
+    dropDead();
     for (Component* c : comps) {
       GameObject* o = c->object_;
       if (o->removing_) continue;
@@ -358,7 +349,7 @@ void Engine::finishRemovals() {
       Log::get().trace("removed ", o->path());
       removeNow(o);
     }
-    dropLists();
+    dropDead();
   }
 }
 
@@ -499,12 +490,18 @@ void Engine::unloadScene() {
   for (GameObject* r : roots_)
     if (!r->keep_) gone.push_back(r);
   for (GameObject* r : gone) removeNow(r);
+  dropDead();
+}
+
+void Engine::dropDead() {
+  // The frame lists forget removed components before their objects are freed.
   auto dead = [](Component* c) { return c->removing_; };
   std::erase_if(comps_, dead);
   std::erase_if(updates_, dead);
   std::erase_if(fixed_, dead);
   std::erase_if(late_, dead);
   std::erase_if(pendingStart_, [](Component* c) { return c && c->removing_; });
+  graveyard_.clear();
 }
 
 void Engine::loadSceneNow(int index) {

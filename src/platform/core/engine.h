@@ -167,10 +167,12 @@ class Engine {
   void finishRemovals();
   void removeNow(GameObject* o);
   void unloadScene();
+  void dropDead();
   void doLoad(int index);
   int indexOf(std::string_view name) const;
 
   std::vector<std::unique_ptr<GameObject>> owned_;
+  std::vector<std::unique_ptr<GameObject>> graveyard_;  // removed, freed once no list points at them
   std::vector<GameObject*> roots_;
   std::vector<Component*> comps_;      // creation order
   std::vector<Component*> updates_, fixed_, late_;

@@ -192,7 +192,8 @@ std::string Component::typeName() const {
   char* d = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
   std::string n = (status == 0 && d) ? d : typeid(*this).name();
   std::free(d);
-  return n;
+  std::size_t colon = n.rfind("::");
+  return colon == std::string::npos ? n : n.substr(colon + 2);
 }
 
 RoutineHandle Component::StartCoroutine(Routine r) {

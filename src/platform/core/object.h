@@ -138,7 +138,12 @@ class Component {
  private:
   friend class Engine;
   friend class GameObject;
-  void unhook(Hook h) { hooks_ &= static_cast<std::uint8_t>(~h); }
+  void unhook(Hook h) {
+    hooks_ &= static_cast<std::uint8_t>(~h);
+    hooksChanged = true;
+  }
+  // Tells the frame passes to drop components whose hook turned out empty.
+  static inline bool hooksChanged = false;
   void refreshRunnable() { runnable_ = live_ && started_; }
 
   // Kept first so the frame passes touch one cache line per component.

@@ -1,0 +1,50 @@
+#pragma once
+// App services: quitting, opening links outside the game, network state and
+// window focus.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ht {
+
+enum class Reachability { NotReachable, ViaCarrierDataNetwork, ViaLocalAreaNetwork };
+
+class App {
+ public:
+  App() = default;
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  static App& current();
+  static void setCurrent(App* a);  // null restores the default
+
+  void quit();
+  bool quitRequested() const { return quitRequested_; }
+
+  // Only http, https and market links without spaces or control characters;
+  // anything else is refused with an error line. Launches a browser only when
+  // launchExternal is set.
+  bool openURL(std::string_view url);
+  // Whether openURL would accept the text.
+  static bool urlAllowed(std::string_view url);
+  bool launchExternal = false;
+
+  Reachability reachability() const { return online_ ? Reachability::ViaLocalAreaNetwork : Reachability::NotReachable; }
+  void setNetwork(bool online) { online_ = online; }
+
+  // Only a change is reported, to the log and to every live component.
+  void setFocus(bool focused);
+  bool focused() const { return focused_; }
+
+  // Collects finished browser launches; openURL also does this.
+  void reap();
+
+ private:
+  bool quitRequested_ = false;
+  bool online_ = true;
+  bool focused_ = true;
+  std::vector<int> children_;  // launched helper processes not yet collected
+};
+
+}  // namespace ht

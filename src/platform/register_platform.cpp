@@ -1,0 +1,23 @@
+#include "platform/register_platform.h"
+
+#include "platform/audio/audio.h"
+#include "platform/core/reflect.h"
+#include "platform/minimap/minimap.h"
+#include "platform/touch/touch.h"
+#include "platform/ui/ui.h"
+
+namespace ht {
+
+void registerPlatformTypes() {
+  Registry& r = Registry::get();
+  r.add<TouchControlRig>("TouchControlRig");
+  r.add<Canvas>("Canvas");
+  r.add<Text>("Text");
+  r.add<Image>("Image");
+  r.add<Button>("Button");
+  r.add<RectLayout>("RectLayout");
+  r.add<AudioSource>("AudioSource");
+  r.add<MinimapController>("MinimapController");
+}
+
+}  // namespace ht

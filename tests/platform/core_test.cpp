@@ -1,0 +1,372 @@
+// The engine core: lifecycle, frame order, routines, references, removal, scenes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/content.h"
+#include "platform/core/engine.h"
+#include "platform/core/reflect.h"
+
+namespace ht {
+namespace {
+
+std::vector<std::string> gEvents;
+
+class Probe : public Component {
+ public:
+  static void describe(TypeBuilder<Probe>& t) {
+    t.field("label", &Probe::label).field("other", &Probe::other).field("items", &Probe::items);
+    t.field("spawn", &Probe::spawn).op("Ping", &Probe::Ping).op("Add", &Probe::Add);
+  }
+  std::string label = "p";
+  Ref<GameObject> other;
+  List<Ref<GameObject>> items;
+  TemplateRef spawn;
+  int added = 0;
+  void say(const std::string& what) { gEvents.push_back(label + ":" + what); }
+  void Awake() override { say("Awake"); }
+  void OnEnable() override { say("OnEnable"); }
+  void Start() override { say("Start"); }
+  void Update() override { say("Update"); }
+  void OnDisable() override { say("OnDisable"); }
+  void OnDestroy() override { say("OnDestroy"); }
+  void Ping() { say("Ping"); }
+  void Add(int n) { added += n; }
+};
+
+// Records where in the frame each hook ran.
+class FrameOrder : public Component {
+ public:
+  void FixedUpdate() override { gEvents.push_back("fixed"); }
+  void Update() override {
+    gEvents.push_back("update");
+    if (!started) {
+      started = true;
+      StartCoroutine(tick());
+    }
+  }
+  void LateUpdate() override { gEvents.push_back("late"); }
+  Routine tick() {
+    while (true) {
+      co_await NextFrame{};
+      gEvents.push_back("routine");
+    }
+  }
+  bool started = false;
+};
+
+class Steps : public Component {
+ public:
+  Ref<GameObject> missing;
+  List<int> numbers;
+  int reached = 0;
+  void Update() override {
+    reached = 1;
+    missing->SetActive(false);
+    reached = 2;
+  }
+  Routine walk() {
+    reached = 10;
+    co_await WaitSeconds{1.0};
+    reached = 11;
+    numbers[5] = 1;
+    reached = 12;
+  }
+};
+
+class Waiter : public Component {
+ public:
+  std::vector<std::string> log;
+  Routine child() {
+    log.push_back("child start");
+    co_await WaitSeconds{0.5};
+    log.push_back("child end");
+  }
+  Routine parent() {
+    log.push_back("parent start");
+    co_await WaitRoutine{StartCoroutine(child())};
+    log.push_back("parent end");
+  }
+  Routine sleep(double s) {
+    co_await WaitSeconds{s};
+    log.push_back("slept");
+  }
+};
+
+class CoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Registry::get().add<Probe>("Probe");
+    gEvents.clear();
+    Log::get().setCapture(true);
+    Log::get().clearCaptured();
+    Log::get().setTrace(true);
+  }
+  void TearDown() override {
+    Log::get().setTrace(false);
+    Log::get().setCapture(false);
+  }
+  void frames(int n, double dt = 1.0 / 60) {
+    for (int i = 0; i < n; ++i) e.frame(dt);
+  }
+  std::size_t errors() const {
+    std::size_t n = 0;
+    for (auto& l : Log::get().captured()) n += l.rfind("error: ", 0) == 0;
+    return n;
+  }
+  Engine e;
+};
+
+TEST_F(CoreTest, LifecycleFollowsActivationAndChildrenFollowTheirParent) {
+  GameObject* parent = e.createObject("Parent");
+  GameObject* child = e.createObject("Child", &parent->transform());
+  child->SetActive(false);
+  auto* p = child->AddComponent<Probe>();
+  EXPECT_TRUE(gEvents.empty()) << "an inactive object's component does not wake";
+  child->SetActive(true);
+  frames(2);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"p:Awake", "p:OnEnable", "p:Start", "p:Update", "p:Update"}));
+  gEvents.clear();
+  parent->SetActive(false);
+  EXPECT_FALSE(child->activeInHierarchy());
+  EXPECT_FALSE(p->isActiveAndEnabled());
+  frames(1);
+  parent->SetActive(true);
+  frames(1);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"p:OnDisable", "p:OnEnable", "p:Update"})) << "Start runs once";
+  EXPECT_TRUE(Log::get().contains("trace: hidden Parent"));
+  gEvents.clear();
+  e.destroy(parent);
+  EXPECT_TRUE(gEvents.empty()) << "removal waits for the end of the frame";
+  Ref<Probe> ref(p);
+  frames(1);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"p:Update", "p:OnDisable", "p:OnDestroy"}));
+  EXPECT_FALSE(ref) << "a reference to a removed component reads as missing";
+  EXPECT_TRUE(Log::get().contains("trace: removed Parent"));
+}
+
+TEST_F(CoreTest, FrameRunsFixedStepsThenUpdatesThenRoutinesThenLateUpdates) {
+  e.createObject("o")->AddComponent<FrameOrder>();
+  frames(2, 0.02);
+  gEvents.clear();
+  frames(1, 0.02);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"fixed", "update", "routine", "late"}));
+  gEvents.clear();
+  frames(1, 0.05);  // two and a half fixed steps' worth: two now, the rest carried
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"fixed", "fixed", "update", "routine", "late"}));
+  gEvents.clear();
+  e.setTimeScale(0);
+  frames(1, 0.05);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"update", "routine", "late"})) << "no fixed step at time scale 0";
+  EXPECT_TRUE(Log::get().contains("trace: time scale 0"));
+}
+
+TEST_F(CoreTest, RoutinesRunTheirFirstStepAtOnceAndWaitOnGameTime) {
+  auto* w = e.createObject("w")->AddComponent<Waiter>();
+  w->StartCoroutine(w->parent());
+  EXPECT_EQ(w->log, (std::vector<std::string>{"parent start", "child start"}));
+  frames(29);  // 0.483 s
+  EXPECT_EQ(w->log.size(), 2u);
+  frames(1);
+  EXPECT_EQ(w->log, (std::vector<std::string>{"parent start", "child start", "child end", "parent end"}));
+
+  w->StartCoroutine(w->sleep(1.0));
+  e.setTimeScale(0);
+  frames(600);
+  EXPECT_EQ(w->log.back(), "parent end") << "game-time waits stand still at time scale 0";
+  e.setTimeScale(1);
+  frames(60);
+  EXPECT_EQ(w->log.back(), "slept");
+}
+
+TEST_F(CoreTest, RoutinesEndWithTheirOwnersObject) {
+  GameObject* o = e.createObject("w");
+  auto* w = o->AddComponent<Waiter>();
+  w->StartCoroutine(w->sleep(0.1));
+  o->SetActive(false);
+  frames(30);
+  o->SetActive(true);
+  frames(30);
+  EXPECT_TRUE(w->log.empty());
+  w->StartCoroutine(w->sleep(0.1));
+  e.destroy(o);
+  frames(30);
+  EXPECT_EQ(e.scheduler.waitingCount(), 0u);
+}
+
+TEST_F(CoreTest, MissingReferenceStopsTheHandlerAtThatStepOnly) {
+  GameObject* o = e.createObject("Holder");
+  auto* s = o->AddComponent<Steps>();
+  s->missing.setName("missing");
+  s->numbers.setName("numbers");
+  auto* after = e.createObject("After")->AddComponent<Probe>();
+  frames(1);
+  EXPECT_EQ(s->reached, 1);
+  EXPECT_EQ(errors(), 1u);
+  EXPECT_TRUE(Log::get().contains("error: Steps on Holder stopped in Update: missing object reference missing"))
+      << Log::get().captured().back();
+  EXPECT_NE(std::find(gEvents.begin(), gEvents.end(), "p:Update"), gEvents.end()) << "the frame goes on";
+  (void)after;
+
+  s->setEnabled(false);
+  s->StartCoroutine(s->walk());
+  frames(61);
+  EXPECT_EQ(s->reached, 11);
+  EXPECT_TRUE(Log::get().contains(
+      "error: Steps on Holder stopped in a timed routine: index 5 outside numbers (size 0)"));
+}
+
+TEST_F(CoreTest, DelayedCallsAndTimedRemovalRunOnGameTime) {
+  GameObject* o = e.createObject("o");
+  auto* p = o->AddComponent<Probe>();
+  GameObject* doomed = e.createObject("doomed");
+  p->Invoke("Ping", 0.5f);
+  e.destroy(doomed, 1.0f);
+  frames(29);
+  EXPECT_EQ(std::count(gEvents.begin(), gEvents.end(), "p:Ping"), 0);
+  frames(2);
+  EXPECT_EQ(std::count(gEvents.begin(), gEvents.end(), "p:Ping"), 1);
+  EXPECT_NE(e.find("doomed"), nullptr);
+  frames(30);
+  EXPECT_EQ(e.find("doomed"), nullptr);
+  p->Invoke("NoSuchOp", 0.1f);
+  EXPECT_TRUE(Log::get().contains("error: Probe on o: no operation NoSuchOp to call later"));
+}
+
+TEST_F(CoreTest, FindSeesActiveObjectsInSceneOrder) {
+  GameObject* a = e.createObject("A");
+  GameObject* b = e.createObject("B", &a->transform());
+  b->tag = "Enemy1";
+  GameObject* c = e.createObject("B");
+  c->tag = "Enemy1";
+  EXPECT_EQ(e.find("B"), b);
+  EXPECT_EQ(e.find("A/B"), b);
+  EXPECT_EQ(e.findAllWithTag("Enemy1"), (std::vector<GameObject*>{b, c}));
+  a->SetActive(false);
+  EXPECT_EQ(e.find("B"), c);
+  EXPECT_EQ(e.find("A/B"), nullptr);
+  EXPECT_EQ(e.findPath("A/B"), b) << "paths reach inactive objects";
+  EXPECT_EQ(e.findWithTag("Enemy1"), c);
+}
+
+TEST_F(CoreTest, TransformsComposeThroughTheHierarchy) {
+  GameObject* a = e.createObject("A");
+  GameObject* b = e.createObject("B", &a->transform());
+  a->transform().setPosition({1, 0, 0});
+  a->transform().setEulerAngles({0, 90, 0});
+  b->transform().setLocalPosition({0, 0, 2});
+  glm::vec3 p = b->transform().position();
+  EXPECT_NEAR(p.x, 3, 1e-5);
+  EXPECT_NEAR(p.z, 0, 1e-5);
+  glm::vec3 back = a->transform().InverseTransformPoint(p);
+  EXPECT_NEAR(back.z, 2, 1e-5);
+  b->transform().SetParent(nullptr, true);
+  EXPECT_NEAR(b->transform().position().x, 3, 1e-5);
+  EXPECT_NEAR(b->transform().forward().x, 1, 1e-5);
+}
+
+// ---- content ----
+
+class ContentTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    dir = std::string(HT_TEST_TMP) + "/core-content/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "/scenes");
+    std::filesystem::create_directories(dir + "/templates");
+    e.setContentDir(dir);
+    e.setBuildList({"A", "B"});
+  }
+  void write(const std::string& rel, const std::string& text) { std::ofstream(dir + "/" + rel) << text; }
+  std::string loadError(const std::string& scene) {
+    write("scenes/A.json", scene);
+    try {
+      e.loadSceneNow(0);
+    } catch (const ContentError& err) {
+      return err.text();
+    }
+    return "";
+  }
+  std::string dir;
+};
+
+TEST_F(ContentTest, ScenesBuildObjectsComponentsAndReferences) {
+  write("templates/Bomb.json", R"({"object": {"name": "Bomb", "components": [{"type": "Probe", "label": "bomb", "other": "Bomb/Fuse"}],
+                                   "children": [{"name": "Fuse"}]}})");
+  write("scenes/A.json", R"({"objects": [
+    {"name": "Root", "tag": "Player", "layer": 8, "position": [1, 2, 3], "components": [
+      {"type": "Probe", "label": "root", "other": "Root/Kid", "items": ["Root/Kid", "Other"], "spawn": "Bomb"}],
+     "children": [{"name": "Kid", "active": false}]},
+    {"name": "Other", "keep": true}
+  ]})");
+  try {
+    e.loadSceneNow(0);
+  } catch (const ContentError& err) {
+    FAIL() << err.text();
+  }
+  GameObject* root = e.findPath("Root");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->tag, "Player");
+  EXPECT_EQ(root->layer, 8);
+  auto* p = root->GetComponent<Probe>();
+  EXPECT_EQ(p->other.get(), e.findPath("Root/Kid"));
+  EXPECT_EQ(p->items[1].get(), e.findPath("Other"));
+  EXPECT_TRUE(Log::get().contains("trace: scene loaded 0 A"));
+  GameObject* bomb = Instantiate(p->spawn, {0, 5, 0}, glm::quat(1, 0, 0, 0));
+  EXPECT_EQ(bomb->GetComponent<Probe>()->other.get(), &bomb->transform().Find("Fuse")->gameObject())
+      << "paths in a template lead to the copy's own objects";
+  EXPECT_TRUE(Log::get().contains("trace: spawned Bomb"));
+
+  write("scenes/B.json", R"({"objects": [{"name": "Fresh"}]})");
+  e.loadScene(1);
+  frames(1);
+  EXPECT_EQ(e.sceneIndex(), 1);
+  EXPECT_EQ(e.findPath("Root"), nullptr);
+  EXPECT_NE(e.findPath("Other"), nullptr) << "kept across the load";
+  e.loadScene(7);
+  e.loadScene("Nowhere");
+  EXPECT_TRUE(Log::get().contains("error: cannot load scene 7: the build has scenes 0 to 1"));
+  EXPECT_TRUE(Log::get().contains("error: cannot load scene \"Nowhere\": no scene of that name in the build"));
+  EXPECT_FALSE(e.loadPending());
+}
+
+TEST_F(ContentTest, ContentErrorsNameFileLineAndColumn) {
+  struct Case {
+    std::string scene, expect;
+  } cases[] = {
+      {"{\"objects\": [\n  {\"name\": \"A\", \"components\": [{\"type\": \"Nope\"}]}]}", ":2:33: unknown component type \"Nope\""},
+      {"{\"objects\": [\n  {\"name\": \"A\", \"components\": [\n    {\"type\": \"Probe\", \"colour\": 1}]}]}",
+       ":3:23: Probe has no field \"colour\""},
+      {"{\"objects\": [{\"name\": \"A\",\n \"components\": [{\"type\": \"Probe\", \"label\": 5}]}]}",
+       ":2:35: expected a text, found a number"},
+      {"{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Probe\",\n \"other\": \"A/Missing\"}]}]}",
+       ":2:2: no object at path \"A/Missing\""},
+      {"{\"objects\": [{\"name\": \"A\", \"layer\": 40}]}", ":1:28: a layer is a number from 0 to 31"},
+      {"{\"objects\": [{\"name\": \"A\", \"spin\": 1}]}", ":1:28: unknown key \"spin\" in an object"},
+      {"{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Probe\", \"spawn\": \"Ghost\"}]}]}",
+       "no template named \"Ghost\""},
+      {"{\"objects\": [\n{\"name\": \"A\"\n", ":3:1: syntax error"},
+  };
+  for (const Case& c : cases) {
+    std::string err = loadError(c.scene);
+    EXPECT_EQ(err.rfind("content error: " + dir + "/scenes/A.json:", 0), 0u) << err;
+    EXPECT_NE(err.find(c.expect), std::string::npos) << err << "\nwanted: " << c.expect;
+  }
+  EXPECT_EQ(e.sceneIndex(), -1) << "a failed load leaves nothing half-built";
+  EXPECT_TRUE(e.allObjects().empty());
+}
+
+TEST_F(ContentTest, ButtonsScriptsAndDelayedCallsReachOperationsByName) {
+  write("scenes/A.json", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]})");
+  e.loadSceneNow(0);
+  GameObject* a = e.findPath("A");
+  EXPECT_EQ(callOperation(*a, "Probe", "Add", 4, true), "");
+  EXPECT_EQ(a->GetComponent<Probe>()->added, 4);
+  EXPECT_EQ(callOperation(*a, "Probe", "Add", 0, false), "Probe.Add takes a whole number");
+  EXPECT_EQ(callOperation(*a, "Probe", "Fly", 0, false), "Probe has no operation Fly");
+}
+
+}  // namespace
+}  // namespace ht
