@@ -164,7 +164,17 @@ int run(const RunOptions& opts) {
   TouchControls::setCurrent(&touch);
   App app;
   App::setCurrent(&app);
-  app.setNetwork(!opts.offline);
+  // "network" setting: lan (default), carrier or none; --offline wins.
+  const std::string net = settings.text("network", "lan");
+  if (net == "carrier")
+    app.setOnlineKind(Reachability::ViaCarrierDataNetwork);
+  else if (net == "none")
+    app.setOnlineKind(Reachability::NotReachable);
+  else if (net != "lan") {
+    say("setting network must be lan, carrier or none, not \"" + net + "\"");
+    return kExitUsage;
+  }
+  if (opts.offline) app.setNetwork(false);
 
   registerGameTypes();
   Engine engine;

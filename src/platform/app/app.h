@@ -30,8 +30,13 @@ class App {
   static bool urlAllowed(std::string_view url);
   bool launchExternal = false;
 
-  Reachability reachability() const { return online_ ? Reachability::ViaLocalAreaNetwork : Reachability::NotReachable; }
+  Reachability reachability() const { return online_ ? onlineKind_ : Reachability::NotReachable; }
   void setNetwork(bool online) { online_ = online; }
+  // How the device reaches the network while online (a setting): carrier data or a local network.
+  void setOnlineKind(Reachability r) {
+    if (r != Reachability::NotReachable) onlineKind_ = r;
+    else online_ = false;
+  }
 
   // Only a change is reported, to the log and to every live component.
   void setFocus(bool focused);
@@ -43,6 +48,7 @@ class App {
  private:
   bool quitRequested_ = false;
   bool online_ = true;
+  Reachability onlineKind_ = Reachability::ViaLocalAreaNetwork;
   bool focused_ = true;
   std::vector<int> children_;  // launched helper processes not yet collected
 };

@@ -1,0 +1,76 @@
+#pragma once
+// Bookkeeping of one level while it is played: health, targets, pause, level
+// complete and game over, and the in-level buttons.
+#include "platform/core/engine.h"
+#include "platform/core/reflect.h"
+#include "platform/ui/ui.h"
+
+namespace ht {
+
+class GameManager : public Component {
+ public:
+  static void describe(TypeBuilder<GameManager>& t);
+
+  // The hero's health, shared with the enemies and the level setup.
+  static float PlayerHealth;
+  static bool playerhealthdec;
+  static bool golemcall;
+
+  Ref<GameObject> LevelComplete;
+  Ref<GameObject> GameOver;
+  Ref<GameObject> pausePanel;
+  Ref<GameObject> nextButton;
+  Ref<GameObject> RateUsPanel;
+  Ref<GameObject> GamePlayPanel;
+  Ref<GameObject> TouchControls;
+  Ref<GameObject> BloodFactor;
+  int totalLevels = 0;
+  Ref<Text> TotalCoins;
+  Ref<Text> Targets;
+  bool isLevelComplete = false;
+  Ref<Image> Bloodbar;
+
+ private:
+  int TotalTargets = 0;
+
+ public:
+  List<Ref<GameObject>> Players;
+
+ private:
+  int selectedPlayer = 0;
+
+ public:
+  Ref<GameObject> Minimap;
+
+ private:
+  bool gameOFF = false;
+
+ public:
+  float myTime = 180;
+
+ private:
+  bool GameEnd = false;
+
+ public:
+  void Start() override;
+  void Update() override;
+
+  void TargetDecrement();
+  void LevelCompleteSystem();
+  void btn_pause();
+  void btn_resume();
+  void btn_Replay();
+  void btn_Next();
+  void btn_MainMenu();
+  void btn_Rate();
+  void btnRateLatter();
+  void SuccessSkipVideo();
+  void GameOverFunc();
+  void levelComplete();
+
+ private:
+  Routine waitlevelComplete();
+  Routine waitGameOver();
+};
+
+}  // namespace ht

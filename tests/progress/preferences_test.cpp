@@ -1,0 +1,196 @@
+#include "progress/Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/app/app.h"
+#include "platform/core/log.h"
+#include "platform/prefs/prefs.h"
+
+namespace ht {
+namespace {
+
+namespace fs = std::filesystem;
+using Call = std::pair<std::string, std::string>;
+
+// A fresh preference folder per test and a record that has not been built yet.
+class PreferencesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = (fs::path(HT_TEST_TMP) / "preferences" / info->name()).string();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Log::get().setSink(nullptr);
+    newProcess();
+  }
+  void TearDown() override {
+    Preferences::ResetForTests();
+    PrefStore::setCurrent(nullptr);
+    Log::get().setSink(stdout);
+  }
+  // What a restart does: a store read back from disk and no record in memory.
+  void newProcess() {
+    store_ = std::make_unique<PrefStore>(dir_);
+    store_->load();
+    store_->observer = [this](std::string_view op, std::string_view key) { calls_.emplace_back(op, key); };
+    PrefStore::setCurrent(store_.get());
+    Preferences::ResetForTests();
+    calls_.clear();
+  }
+  static Preferences& prefs() { return Preferences::Instance(); }
+
+  std::string dir_;
+  std::unique_ptr<PrefStore> store_;
+  std::vector<Call> calls_;
+};
+
+struct Expected {
+  int level, levelUnlock, score, coins, rateUs;
+  std::string unlockedItems;
+  int itemselected, unlockedAll, freeModeVideo, adsRemoved, gameMode, first, second, third, control;
+};
+
+void expectRecord(const Preferences& p, const Expected& e) {
+  EXPECT_EQ(p.Level(), e.level);
+  EXPECT_EQ(p.LevelUnlock(), e.levelUnlock);
+  EXPECT_EQ(p.Score(), e.score);
+  EXPECT_EQ(p.Coins(), e.coins);
+  EXPECT_EQ(p.RateUs(), e.rateUs);
+  EXPECT_EQ(p.UnlockedItems(), e.unlockedItems);
+  EXPECT_EQ(p.Itemselected(), e.itemselected);
+  EXPECT_EQ(p.UnlockedAll(), e.unlockedAll);
+  EXPECT_EQ(p.FreeModeVideo(), e.freeModeVideo);
+  EXPECT_EQ(p.AdsRemoved(), e.adsRemoved);
+  EXPECT_EQ(p.GameMode(), e.gameMode);
+  EXPECT_EQ(p.FirstPack(), e.first);
+  EXPECT_EQ(p.SecondPack(), e.second);
+  EXPECT_EQ(p.ThirdPack(), e.third);
+  EXPECT_EQ(p.Control(), e.control);
+}
+
+const Expected kFirstRun{1, 1, 0, 0, 0, "0", 0, 0, 0, 0, 0, 0, 0, 0, 1};
+
+TEST_F(PreferencesTest, EmptyStoreGivesTheValuesForAbsentKeysAndReadsTouchNothing) {
+  expectRecord(prefs(), kFirstRun);
+  EXPECT_EQ(&prefs(), &Preferences::Instance());
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_TRUE(store_->values().empty());
+}
+
+TEST_F(PreferencesTest, EverySetterWritesTheWholeRecordInOrderAndFlushesOnce) {
+  const std::vector<Call> wholeRecord = {
+      {"setInt", "level"},        {"setInt", "levelUnlock"},  {"setInt", "score"},    {"setInt", "rateUs"},
+      {"setInt", "control"},      {"setInt", "coins"},        {"setString", "unlockedItems"},
+      {"setInt", "itemselected"}, {"setInt", "unlockedAll"},  {"setInt", "freeModeVideo"},
+      {"setInt", "freeModeVideo"}, {"setInt", "gamemode"},    {"setInt", "1stPack"},  {"setInt", "2ndPack"},
+      {"setInt", "3rdPack"},      {"save", ""}};
+  const std::vector<std::pair<const char*, std::function<void(Preferences&)>>> setters = {
+      {"Level", [](Preferences& p) { p.Level(4); }},
+      {"LevelUnlock", [](Preferences& p) { p.LevelUnlock(4); }},
+      {"Score", [](Preferences& p) { p.Score(4); }},
+      {"Coins", [](Preferences& p) { p.Coins(p.Coins() - 40); }},
+      {"RateUs", [](Preferences& p) { p.RateUs(1); }},
+      {"UnlockedItems", [](Preferences& p) { p.UnlockedItems(p.UnlockedItems() + ",2"); }},
+      {"Itemselected", [](Preferences& p) { p.Itemselected(3); }},
+      {"UnlockedAll", [](Preferences& p) { p.UnlockedAll(1); }},
+      {"FreeModeVideo", [](Preferences& p) { p.FreeModeVideo(1); }},
+      {"AdsRemoved", [](Preferences& p) { p.AdsRemoved(1); }},
+      {"GameMode", [](Preferences& p) { p.GameMode(2); }},
+      {"FirstPack", [](Preferences& p) { p.FirstPack(1); }},
+      {"SecondPack", [](Preferences& p) { p.SecondPack(1); }},
+      {"ThirdPack", [](Preferences& p) { p.ThirdPack(1); }},
+      {"Control", [](Preferences& p) { p.Control(0); }},
+  };
+  for (const auto& [name, set] : setters) {
+    SCOPED_TRACE(name);
+    calls_.clear();
+    set(prefs());
+    EXPECT_EQ(calls_, wholeRecord);
+  }
+  // The record as written, including values no setter above changed.
+  PrefStore disk(dir_);
+  disk.load();
+  EXPECT_EQ(disk.getInt("level"), 4);
+  EXPECT_EQ(disk.getInt("coins"), -40);
+  EXPECT_EQ(disk.getString("unlockedItems"), "0,2");
+  EXPECT_EQ(disk.getInt("itemselected"), 3);
+  EXPECT_EQ(disk.getInt("control"), 0);
+  EXPECT_EQ(disk.getInt("3rdPack"), 1);
+  EXPECT_EQ(disk.values().size(), 14u);
+}
+
+TEST_F(PreferencesTest, AValueSetInOneProcessIsReadInTheNext) {
+  prefs().Level(11);  // past the last level: stored as it is
+  prefs().LevelUnlock(5);
+  prefs().Coins(-25);
+  prefs().RateUs(1);
+  prefs().UnlockedItems("0,,2,2");
+  prefs().Itemselected(2);
+  prefs().UnlockedAll(1);
+  prefs().GameMode(2);
+  prefs().Score(900);
+  prefs().FirstPack(3);
+  prefs().SecondPack(4);
+  prefs().ThirdPack(5);
+  prefs().Control(7);
+  newProcess();
+  expectRecord(prefs(), {11, 5, 900, -25, 1, "0,,2,2", 2, 1, 0, 0, 2, 3, 4, 5, 7});
+}
+
+TEST_F(PreferencesTest, AdsRemovedSharesTheFreeModeVideoKey) {
+  store_->setInt("freeModeVideo", 7);
+  store_->save();
+  newProcess();
+  EXPECT_EQ(prefs().FreeModeVideo(), 7);
+  EXPECT_EQ(prefs().AdsRemoved(), 7);
+
+  // The second write of the key is the one that stays.
+  prefs().AdsRemoved(0);
+  prefs().FreeModeVideo(3);
+  EXPECT_EQ(prefs().FreeModeVideo(), 3);
+  EXPECT_EQ(store_->getInt("freeModeVideo", -1), 0);
+  newProcess();
+  EXPECT_EQ(prefs().FreeModeVideo(), 0);
+  EXPECT_EQ(prefs().AdsRemoved(), 0);
+
+  prefs().AdsRemoved(1);
+  newProcess();
+  EXPECT_EQ(prefs().FreeModeVideo(), 1);
+  EXPECT_EQ(prefs().AdsRemoved(), 1);
+}
+
+TEST_F(PreferencesTest, ResetEmptiesTheWholeStoreAndReloads) {
+  prefs().Itemselected(3);
+  prefs().Coins(500);
+  store_->setInt("removeads", 1);
+  calls_.clear();
+
+  prefs().Reset();
+
+  EXPECT_EQ(calls_, (std::vector<Call>{{"deleteAll", ""}, {"save", ""}}));
+  EXPECT_TRUE(store_->values().empty());
+  expectRecord(prefs(), kFirstRun);
+  newProcess();
+  EXPECT_TRUE(store_->values().empty());
+  expectRecord(prefs(), kFirstRun);
+}
+
+TEST_F(PreferencesTest, ConnectivityFollowsReachability) {
+  App app;
+  App::setCurrent(&app);
+  for (bool online : {true, false}) {
+    app.setNetwork(online);
+    EXPECT_EQ(prefs().CheckInternetConnectivity(), online);
+  }
+  App::setCurrent(nullptr);
+}
+
+}  // namespace
+}  // namespace ht
