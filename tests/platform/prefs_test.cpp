@@ -1,0 +1,333 @@
+#include "platform/prefs/prefs.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/core/log.h"
+
+namespace ht {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void writeAll(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// A fresh folder per test, and the process log captured instead of printed.
+class PrefsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = (fs::path(HT_TEST_TMP) / "prefs" / info->name()).string();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Log::get().setSink(nullptr);
+    Log::get().setCapture(true);
+    Log::get().clearCaptured();
+  }
+  void TearDown() override {
+    Log::get().setCapture(false);
+    Log::get().clearCaptured();
+    Log::get().setSink(stdout);
+  }
+  std::string file(const char* name) const { return dir_ + "/" + name; }
+  static const std::vector<std::string>& logged() { return Log::get().captured(); }
+
+  std::string dir_;
+};
+
+TEST_F(PrefsTest, ValuesSurviveIntoTheNextProcess) {
+  {
+    PrefStore a(dir_);
+    a.load();
+    a.setInt("coins", 120);
+    a.setInt("min", INT_MIN);
+    a.setInt("max", INT_MAX);
+    a.setString("name", "Héro \"quoted\"\n");
+    a.setString("empty", "");
+    a.setString("raw", "a\xff");  // not UTF-8: saved with a replacement character
+    a.setInt("removed", 5);
+    a.deleteKey("removed");
+    a.setString("coins", "replaced by text");
+    a.setInt("coins", 130);  // last write wins, whatever the type
+    ASSERT_TRUE(a.save());
+  }
+  PrefStore b(dir_);
+  b.load();
+  EXPECT_EQ(b.getInt("coins"), 130);
+  EXPECT_EQ(b.getInt("min"), INT_MIN);
+  EXPECT_EQ(b.getInt("max"), INT_MAX);
+  EXPECT_EQ(b.getString("name"), "Héro \"quoted\"\n");
+  EXPECT_TRUE(b.hasKey("empty"));
+  EXPECT_FALSE(b.hasKey("removed"));
+  EXPECT_EQ(b.getString("raw"), "a\xef\xbf\xbd");
+  EXPECT_EQ(b.values().size(), 6u);
+  EXPECT_TRUE(logged().empty());
+  EXPECT_FALSE(fs::exists(file("prefs.json.tmp")));
+}
+
+TEST_F(PrefsTest, ReadsOfTheWrongKindGiveTheFallback) {
+  PrefStore s(dir_);
+  s.setInt("n", 3);
+  s.setString("t", "7");
+  EXPECT_EQ(s.getInt("t", -1), -1);
+  EXPECT_EQ(s.getString("n", "none"), "none");
+  EXPECT_EQ(s.getInt("missing", 9), 9);
+  EXPECT_EQ(s.getString("missing"), "");
+  s.deleteAll();
+  EXPECT_FALSE(s.hasKey("n"));
+  EXPECT_TRUE(s.values().empty());
+}
+
+TEST_F(PrefsTest, MissingFileIsAnEmptyStoreWithoutComplaint) {
+  PrefStore s(dir_ + "/not/yet");
+  s.load();
+  EXPECT_TRUE(s.values().empty());
+  EXPECT_TRUE(logged().empty());
+  s.setInt("x", 1);
+  EXPECT_TRUE(s.save());  // creates the folders
+  PrefStore again(dir_ + "/not/yet");
+  again.load();
+  EXPECT_EQ(again.getInt("x"), 1);
+}
+
+TEST_F(PrefsTest, CorruptFileIsKeptAsBadAndTheStoreStartsEmpty) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string reasonPart;
+  };
+  const Case cases[] = {
+      {"broken json", "{\"coins\": 12,", "line 1, column 14"},
+      {"empty file", "", "line 1, column 1"},
+      {"array", "[1, 2]", "not an object"},
+      {"fraction", "{\"a\": 1.5}", "\"a\""},
+      {"too big", "{\"a\": 3000000000}", "32 bits"},
+      {"too small", "{\"a\": -2147483649}", "32 bits"},
+      {"nested", "{\"a\": 1, \"b\": {\"c\": 1}}", "\"b\""},
+      {"bool", "{\"a\": true}", "\"a\""},
+      {"null", "{\"a\": null}", "\"a\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Log::get().clearCaptured();
+    writeAll(file("prefs.json"), c.bytes);
+    writeAll(file("prefs.json.bad"), "an older bad file");
+    writeAll(file("screenshot.png"), "unrelated");
+
+    PrefStore s(dir_);
+    s.load();
+    EXPECT_TRUE(s.values().empty());
+    EXPECT_FALSE(fs::exists(file("prefs.json")));
+    EXPECT_EQ(readAll(file("prefs.json.bad")), c.bytes);
+    EXPECT_EQ(readAll(file("screenshot.png")), "unrelated");
+    ASSERT_EQ(logged().size(), 1u);
+    const std::string& line = logged()[0];
+    const std::string head = "error: preferences file " + file("prefs.json") + " is corrupt (";
+    const std::string tail = "); kept as " + file("prefs.json.bad") + ", starting empty";
+    EXPECT_EQ(line.rfind(head, 0), 0u) << line;
+    EXPECT_TRUE(line.ends_with(tail)) << line;
+    EXPECT_NE(line.find(c.reasonPart), std::string::npos) << line;
+
+    // The next save starts a good file and leaves the kept one alone.
+    s.setInt("fresh", 1);
+    ASSERT_TRUE(s.save());
+    PrefStore next(dir_);
+    next.load();
+    EXPECT_EQ(next.getInt("fresh"), 1);
+    EXPECT_EQ(readAll(file("prefs.json.bad")), c.bytes);
+    EXPECT_EQ(logged().size(), 1u);
+  }
+}
+
+TEST_F(PrefsTest, ValuesAtTheEdgesOfTheirTypesLoadAsTheyAre) {
+  const std::string text = R"({"lo": -2147483648, "hi": 2147483647, "t": "x", "u": "\u00e9"})";
+  writeAll(file("prefs.json"), text);
+  PrefStore s(dir_);
+  s.load();
+  EXPECT_EQ(s.getInt("lo"), INT_MIN);
+  EXPECT_EQ(s.getInt("hi"), INT_MAX);
+  EXPECT_EQ(s.getString("u"), "\xc3\xa9");
+  EXPECT_TRUE(logged().empty());
+  EXPECT_FALSE(fs::exists(file("prefs.json.bad")));
+}
+
+// Performs the real file operations until the step budget runs out; from then
+// on the process is "dead" and nothing more reaches the disk. A budget cut
+// inside writeFile leaves half the bytes behind, as a crash mid-write would.
+class CrashingOps : public FileOps {
+ public:
+  int budget = INT_MAX;
+  bool tearWrite = false;
+  int steps = 0;
+
+  bool writeFile(const std::string& path, std::string_view bytes) override {
+    if (tearWrite && budget == steps) return FileOps::writeFile(path, bytes.substr(0, bytes.size() / 2)) && dead();
+    return step() && FileOps::writeFile(path, bytes);
+  }
+  bool fsyncFile(const std::string& path) override { return step() && FileOps::fsyncFile(path); }
+  bool rename(const std::string& from, const std::string& to) override { return step() && FileOps::rename(from, to); }
+  bool fsyncDir(const std::string& dir) override { return step() && FileOps::fsyncDir(dir); }
+  bool makeDirs(const std::string& dir) override { return step() && FileOps::makeDirs(dir); }
+
+ private:
+  bool step() { return steps++ < budget || dead(); }
+  static bool dead() {
+    errno = EIO;
+    return false;
+  }
+};
+
+TEST_F(PrefsTest, ACrashAtAnyPointOfASaveLeavesTheOldRecordOrTheNewOne) {
+  nlohmann::ordered_json oldRecord, newRecord;
+  {
+    PrefStore seed(dir_);
+    seed.setInt("level", 3);
+    seed.setString("hero", "Ari");
+    ASSERT_TRUE(seed.save());
+    oldRecord = seed.values();
+  }
+  CrashingOps counting;
+  {
+    PrefStore probe(dir_ + "-probe", &counting);
+    ASSERT_TRUE(probe.save());
+  }
+  const int totalSteps = counting.steps;
+  ASSERT_GE(totalSteps, 4);
+  fs::remove_all(dir_ + "-probe");
+
+  bool sawNew = false;
+  for (bool tear : {false, true}) {
+    for (int budget = 0; budget <= totalSteps; ++budget) {
+      SCOPED_TRACE(testing::Message() << "steps done " << budget << (tear ? ", torn write" : ""));
+      CrashingOps ops;
+      PrefStore s(dir_, &ops);
+      s.load();
+      ASSERT_EQ(s.values(), oldRecord);
+      s.setInt("level", 4);
+      s.setString("hero", "Ari the Brave");
+      s.setInt("gems", 12);
+      newRecord = s.values();
+      ops.budget = budget;
+      ops.tearWrite = tear;
+      EXPECT_EQ(s.save(), budget == totalSteps);
+
+      PrefStore after(dir_);
+      after.load();
+      EXPECT_TRUE(after.values() == oldRecord || after.values() == newRecord) << after.values().dump();
+      EXPECT_FALSE(fs::exists(file("prefs.json.bad")));
+      if (after.values() == newRecord) {
+        sawNew = true;
+        // Put the old record back for the next cut.
+        after.deleteAll();
+        after.setInt("level", 3);
+        after.setString("hero", "Ari");
+        ASSERT_TRUE(after.save());
+      }
+    }
+  }
+  EXPECT_TRUE(sawNew);
+}
+
+TEST_F(PrefsTest, UnwritableFolderIsReportedOnceUntilASaveSucceeds) {
+  // A file where the folder should be: fails even for root, unlike permissions.
+  writeAll(file("blocker"), "");
+  const std::string dir = file("blocker") + "/data";
+  PrefStore s(dir);
+  s.load();
+  s.setInt("coins", 5);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(s.save());
+  EXPECT_EQ(s.getInt("coins"), 5);  // still playable from memory
+  const std::string message = "error: cannot save preferences to " + dir + "/prefs.json: Not a directory";
+  EXPECT_EQ(logged(), std::vector<std::string>{message});
+
+  fs::remove(file("blocker"));
+  EXPECT_TRUE(s.save());
+  writeAll(dir + "/prefs.json.tmp", "");
+  fs::remove_all(file("blocker"));
+  writeAll(file("blocker"), "");
+  EXPECT_FALSE(s.save());
+  EXPECT_FALSE(s.save());
+  EXPECT_EQ(Log::get().count(message), 2u);
+}
+
+TEST_F(PrefsTest, ObserverSeesEveryCall) {
+  PrefStore s(dir_);
+  std::vector<std::string> calls;
+  s.observer = [&](std::string_view op, std::string_view key) { calls.push_back(std::string(op) + ":" + std::string(key)); };
+  s.setInt("a", 1);
+  s.setString("b", "x");
+  s.deleteKey("a");
+  s.deleteAll();
+  s.save();
+  EXPECT_EQ(calls, (std::vector<std::string>{"setInt:a", "setString:b", "deleteKey:a", "deleteAll:", "save:"}));
+}
+
+TEST_F(PrefsTest, DefaultDirFollowsTheUsersDataFolder) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"/data/xdg", "/home/p", "/data/xdg/herotrials"},
+      {"relative/xdg", "/home/p", "/home/p/.local/share/herotrials"},
+      {"", "/home/p", "/home/p/.local/share/herotrials"},
+      {nullptr, "/home/p", "/home/p/.local/share/herotrials"},
+      {nullptr, nullptr, "./herotrials-data"},
+  };
+  auto saved = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  auto put = [](const char* name, const char* v) { v ? setenv(name, v, 1) : unsetenv(name); };
+  const auto xdg = saved("XDG_DATA_HOME"), home = saved("HOME");
+  for (const auto& c : cases) {
+    put("XDG_DATA_HOME", c.xdg);
+    put("HOME", c.home);
+    EXPECT_EQ(PrefStore::defaultDir(), c.want);
+  }
+  put("XDG_DATA_HOME", xdg ? xdg->c_str() : nullptr);
+  put("HOME", home ? home->c_str() : nullptr);
+}
+
+TEST_F(PrefsTest, CurrentIsTheStoreSetOrALoadedDefault) {
+  // The default store is made once per process and reads the user's folder,
+  // so look at it in a fresh process pointed at ours (the threadsafe style
+  // re-runs this test from the top in a new process).
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fs::create_directories(dir_ + "/herotrials");
+  writeAll(dir_ + "/herotrials/prefs.json", R"({"k": 7})");
+  EXPECT_EXIT(
+      {
+        setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+        PrefStore mine(dir_);
+        PrefStore::setCurrent(&mine);
+        if (&PrefStore::current() != &mine) std::exit(1);
+        PrefStore::setCurrent(nullptr);
+        PrefStore& s = PrefStore::current();
+        if (&s == &mine || &PrefStore::current() != &s) std::exit(2);
+        std::exit(s.dir() == dir_ + "/herotrials" && s.getInt("k") == 7 ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace ht
