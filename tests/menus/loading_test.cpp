@@ -1,3 +1,4 @@
+#include "test_support.h"
 #include "menus/loadingMM.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +37,7 @@ class LoadingTest : public testing::Test {
     registerPlatformTypes();
     registerProgressTypes();
     registerMenuTypes();
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(HT_TEST_TMP) / "loading" / info->name();
-    fs::remove_all(dir_);
+    dir_ = test::freshTestDir("loading");
     fs::create_directories(dir_ / "scenes");
     for (const std::string& name : kBuild) writeScene(name, json::array());
     e_.setContentDir(dir_.string());

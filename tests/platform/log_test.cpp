@@ -1,3 +1,4 @@
+#include "test_support.h"
 #include "platform/core/log.h"
 
 #include <gtest/gtest.h>
@@ -19,21 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::readAll;
 
 // A log of its own writing into a fresh file, so tests do not share the process log.
 class LogFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(HT_TEST_TMP) / "log" / info->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = test::freshTestDir("log");
     path_ = dir_ / "out.log";
     log_ = std::make_unique<Log>();
     ASSERT_TRUE(log_->openFile(path_.string()));

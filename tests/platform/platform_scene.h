@@ -1,6 +1,7 @@
 #pragma once
 // A throwaway content folder with one scene, loaded into a fresh engine, and
 // the log captured with tracing on.
+#include "test_support.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,9 +20,7 @@ class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     registerPlatformTypes();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::path(HT_TEST_TMP) / "platform" / info->test_suite_name() / info->name();
-    std::filesystem::remove_all(dir_);
+    dir_ = test::freshTestDir("platform");
     std::filesystem::create_directories(dir_ / "scenes");
     write("build.json", R"({"scenes": ["A", "B"]})");
     write("scenes/B.json", R"({"objects": []})");

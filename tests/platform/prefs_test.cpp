@@ -1,3 +1,4 @@
+#include "test_support.h"
 #include "platform/prefs/prefs.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::readAll;
 
 void writeAll(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
@@ -32,10 +28,7 @@ void writeAll(const fs::path& p, const std::string& bytes) {
 class PrefsTest : public testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = (fs::path(HT_TEST_TMP) / "prefs" / info->name()).string();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = test::freshTestDir("prefs").string();
     Log::get().setSink(nullptr);
     Log::get().setCapture(true);
     Log::get().clearCaptured();

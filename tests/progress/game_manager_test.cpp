@@ -1,3 +1,4 @@
+#include "test_support.h"
 #include "progress/GameManager.h"
 
 #include <gtest/gtest.h>
@@ -87,9 +88,7 @@ class GameManagerTest : public testing::Test {
     registerPlatformTypes();
     registerProgressTypes();
     registerMenuTypes();
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(HT_TEST_TMP) / "game_manager" / info->name();
-    fs::remove_all(dir_);
+    dir_ = test::freshTestDir("game_manager");
     fs::create_directories(dir_ / "prefs");
     fs::create_directories(dir_ / "content" / "scenes");
     for (const char* name : {"Boot", "MainMenu"}) writeScene(name, {{"objects", json::array()}});

@@ -1,3 +1,4 @@
+#include "test_support.h"
 #include "progress/levelManager.h"
 
 #include <gtest/gtest.h>
@@ -54,9 +55,7 @@ class LevelManagerTest : public testing::Test {
     registerPlatformTypes();
     registerProgressTypes();
     registerMenuTypes();
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(HT_TEST_TMP) / "level_manager" / info->name();
-    fs::remove_all(dir_);
+    dir_ = test::freshTestDir("level_manager");
     fs::create_directories(dir_ / "content" / "scenes");
     fs::create_directories(dir_ / "content" / "templates");
     std::ofstream(dir_ / "content" / "scenes" / "Challenge.json") << challengeScene().dump(1);

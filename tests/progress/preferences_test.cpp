@@ -1,3 +1,4 @@
+#include "test_support.h"
 #include "progress/Preferences.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,7 @@ using Call = std::pair<std::string, std::string>;
 class PreferencesTest : public testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = (fs::path(HT_TEST_TMP) / "preferences" / info->name()).string();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = test::freshTestDir("preferences").string();
     Log::get().setSink(nullptr);
     newProcess();
   }

@@ -289,18 +289,7 @@ void Engine::removeNow(GameObject* root) {
   }
   for (GameObject* o : order) {
     o->removing_ = true;
-    for (auto& cp : o->components_) {
-      Component* c = cp.get();
-      c->removing_ = true;
-      if (c->live_) {
-        c->live_ = false;
-        c->refreshRunnable();
-        guard(c, "OnDisable", [c] { c->OnDisable(); });
-      }
-      if (c->awoken_) guard(c, "OnDestroy", [c] { c->OnDestroy(); });
-      scheduler.stopOwnedBy(c->id_);
-      scheduler.cancelDelayed(c->id_);
-    }
+    for (auto& cp : o->components_) retire(cp.get());
   }
   for (GameObject* o : order) {
     std::size_t i = o->ownedIndex_;
@@ -319,6 +308,18 @@ void Engine::removeNow(GameObject* root) {
   }
 }
 
+void Engine::retire(Component* c) {
+  c->removing_ = true;
+  if (c->live_) {
+    c->live_ = false;
+    c->refreshRunnable();
+    guard(c, "OnDisable", [c] { c->OnDisable(); });
+  }
+  if (c->awoken_) guard(c, "OnDestroy", [c] { c->OnDestroy(); });
+  // Its delayed calls find it gone when they come due.
+  scheduler.stopOwnedBy(c->id_);
+}
+
 void Engine::finishRemovals() {
   if (removals_.empty() && compRemovals_.empty()) return;
   while (!removals_.empty() || !compRemovals_.empty()) {
@@ -326,18 +327,8 @@ void Engine::finishRemovals() {
     objs.swap(removals_);
     std::vector<Component*> comps;
     comps.swap(compRemovals_);
-    for (Component* c : comps) {
-      GameObject* o = c->object_;
-      if (o->removing_) continue;  // goes with its object
-      if (c->live_) {
-        c->live_ = false;
-        c->refreshRunnable();
-        guard(c, "OnDisable", [c] { c->OnDisable(); });
-      }
-      if (c->awoken_) guard(c, "OnDestroy", [c] { c->OnDestroy(); });
-      scheduler.stopOwnedBy(c->id_);
-      scheduler.cancelDelayed(c->id_);
-    }
+    for (Component* c : comps)
+      if (!c->object_->removing_) retire(c);  // otherwise it goes with its object
     dropDead();
     for (Component* c : comps) {
       GameObject* o = c->object_;

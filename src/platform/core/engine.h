@@ -166,6 +166,7 @@ class Engine {
   void setLive(Component* c, bool live);
   void finishRemovals();
   void removeNow(GameObject* o);
+  void retire(Component* c);  // disable, destroy hooks, end its routines
   void unloadScene();
   void dropDead();
   void doLoad(int index);

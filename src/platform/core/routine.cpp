@@ -6,6 +6,7 @@ namespace ht {
 
 namespace {
 Scheduler* gCurrent = nullptr;
+std::uint64_t ownerKey(HandleId id) { return (static_cast<std::uint64_t>(id.gen) << 32) | id.index; }
 }
 
 Scheduler& Scheduler::current() {
@@ -68,6 +69,11 @@ RoutineHandle Scheduler::start(Routine r, HandleId owner) {
   ++liveCount_;
   RoutineHandle self{index, rc.gen};
   h.promise().self = self;
+  if (owner.index != 0) {
+    auto& mine = byOwner_[ownerKey(owner)];
+    if (mine.size() >= 16) std::erase_if(mine, [this](RoutineHandle r) { return !running(r); });
+    mine.push_back(self);
+  }
   resume(self);  // the first step runs inside the caller
   return self;
 }
@@ -118,8 +124,11 @@ void Scheduler::stop(RoutineHandle h) {
 }
 
 void Scheduler::stopOwnedBy(HandleId owner) {
-  for (std::uint32_t i = 1; i < recs_.size(); ++i)
-    if (recs_[i].live && recs_[i].owner == owner) stop({i, recs_[i].gen});
+  auto it = byOwner_.find(ownerKey(owner));
+  if (it == byOwner_.end()) return;
+  std::vector<RoutineHandle> mine = std::move(it->second);
+  byOwner_.erase(it);
+  for (RoutineHandle h : mine) stop(h);
 }
 
 void Scheduler::delay(HandleId owner, double seconds, std::function<void()> fn, bool realTime) {

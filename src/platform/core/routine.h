@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <queue>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/handle.h"
@@ -131,6 +132,9 @@ class Scheduler {
   void drainCalls(std::priority_queue<Call*, std::vector<Call*>, CallLater>& q, double now);
 
   std::vector<Rec> recs_;
+  // Routines by owner, so ending an owner's routines does not scan them all.
+  // Entries of finished routines go stale and are dropped lazily.
+  std::unordered_map<std::uint64_t, std::vector<RoutineHandle>> byOwner_;
   std::vector<std::uint32_t> free_;
   std::priority_queue<Wake, std::vector<Wake>, std::greater<Wake>> gameQ_, realQ_;
   std::priority_queue<Call*, std::vector<Call*>, CallLater> callsGame_, callsReal_;
