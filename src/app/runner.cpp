@@ -16,6 +16,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/input/input.h"
+#include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
 #include "platform/touch/touch.h"
 
@@ -178,6 +179,7 @@ int run(const RunOptions& opts) {
 
   registerGameTypes();
   Engine engine;
+  PhysicsWorld physics(engine);
   engine.setContentDir(content);
   engine.hooks.sampleInput = [&] {
     input.beginFrame();

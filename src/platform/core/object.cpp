@@ -61,6 +61,7 @@ const std::string& Transform::name() const { return owner_->name; }
 
 void Transform::touch() {
   ++version_;
+  ++changes_;
   for (Transform* c : children_) c->touch();
 }
 void Transform::setLocalPosition(glm::vec3 p) {

@@ -73,6 +73,8 @@ class Transform {
 
   // Grows on every change, so the physics layer can see what moved.
   std::uint64_t version() const { return version_; }
+  // Grows on any change of any transform: a cheap "did anything move?".
+  static std::uint64_t changeCount() { return changes_; }
 
  private:
   friend class Engine;
@@ -84,6 +86,7 @@ class Transform {
   glm::quat localRot_{1, 0, 0, 0};
   glm::vec3 localScale_{1.0f};
   std::uint64_t version_ = 0;
+  static inline std::uint64_t changes_ = 0;
 };
 
 class Component {

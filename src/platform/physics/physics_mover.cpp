@@ -1,0 +1,231 @@
+// The capsule mover: collide and slide on Bullet's convex sweeps. A move goes
+// up by the step offset, then sideways, then down again, so low ledges are
+// stepped onto; it first pushes itself out of anything it overlaps.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/physics/physics_impl.h"
+
+namespace ht {
+
+using namespace phys;
+
+namespace {
+
+constexpr int kIterations = 4;
+// Each sweep stops this far short of what it hit, so the next starts clear.
+constexpr float kGap = 1e-3f;
+// Overlaps shallower than this are left alone.
+constexpr float kOverlap = 1e-4f;
+constexpr float kEpsilon = 1e-6f;
+
+// What the mover collides with: solid colliders on layers its own layer meets,
+// never itself or anything of its own object's tree.
+struct Blockers {
+  const Settings* settings;
+  const btCollisionObject* self;
+  const GameObject* object;
+  int layer;
+  bool accept(const btCollisionObject* o) const {
+    if (o == self) return false;
+    const Owner* ow = ownerOf(o);
+    if (!ow || ow->cls == Cls::Empty || ow->trigger) return false;
+    if (!settings->collides(layer, ow->layer)) return false;
+    return !(ow->object && ow->object->transform().IsChildOf(object->transform()));
+  }
+  bool accept(const btBroadphaseProxy* p) const { return accept(static_cast<const btCollisionObject*>(p->m_clientObject)); }
+};
+
+struct SweepCb : btCollisionWorld::ConvexResultCallback {
+  Blockers blockers;
+  btVector3 dir;
+  btVector3 normal{0, 0, 0};
+  bool hit = false;
+  SweepCb(const Blockers& b, const btVector3& d) : blockers(b), dir(d) {}
+  bool needsCollision(btBroadphaseProxy* p) const override { return blockers.accept(p); }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+    btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    // Grazing a surface or moving away from it is no hit.
+    if (n.dot(dir) > -1e-4f || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    normal = n;
+    hit = true;
+    return m_closestHitFraction;
+  }
+};
+
+struct OverlapCb : btCollisionWorld::ContactResultCallback {
+  Blockers blockers;
+  const btCollisionObject* probe;
+  struct Deepest {
+    const btCollisionObject* other;
+    btVector3 normal;
+    float depth;
+  };
+  std::vector<Deepest> found;
+  OverlapCb(const Blockers& b, const btCollisionObject* p) : blockers(b), probe(p) {}
+  bool needsCollision(btBroadphaseProxy* p) const override { return blockers.accept(p); }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper* w1, int, int) override {
+    const float depth = -cp.getDistance();
+    if (depth <= kOverlap) return 0;
+    const bool probeIsA = w0->getCollisionObject() == probe;
+    const btCollisionObject* other = probeIsA ? w1->getCollisionObject() : w0->getCollisionObject();
+    // The normal points from B to A; we want it pointing at the probe.
+    const btVector3 n = probeIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+    for (Deepest& d : found)
+      if (d.other == other) {
+        if (depth > d.depth) d = {other, n, depth};
+        return 0;
+      }
+    found.push_back({other, n, depth});
+    return 0;
+  }
+};
+
+enum class Phase { Up, Side, Down };
+
+struct Mover {
+  btCollisionWorld& world;
+  const btConvexShape& shape;
+  Blockers blockers;
+  float cosSlope;
+  int flags = CollidedNone;
+  bool perched = false;  // came down on something too steep to stand on
+
+  bool sweep(glm::vec3 from, glm::vec3 motion, float& fraction, glm::vec3& normal) {
+    const glm::vec3 dir = glm::normalize(motion);
+    SweepCb cb(blockers, toBt(dir));
+    const glm::quat upright(1, 0, 0, 0);
+    world.convexSweepTest(&shape, toBt(from, upright), toBt(from + motion, upright), cb);
+    if (!cb.hit) return false;
+    fraction = cb.m_closestHitFraction;
+    normal = glm::normalize(toGlm(cb.normal));
+    return true;
+  }
+
+  void classify(glm::vec3 n) {
+    if (n.y >= cosSlope)
+      flags |= CollidedBelow;
+    else if (n.y <= -cosSlope)
+      flags |= CollidedAbove;
+    else
+      flags |= CollidedSides;
+  }
+
+  // Moves pos along motion, sliding along what it meets; returns the distance
+  // covered along the first direction.
+  float slide(glm::vec3& pos, glm::vec3 motion, Phase phase) {
+    glm::vec3 rem = motion;
+    glm::vec3 prev(0);
+    bool havePrev = false;
+    float covered = 0;
+    for (int i = 0; i < kIterations; ++i) {
+      const float len = glm::length(rem);
+      if (len < kEpsilon) break;
+      const glm::vec3 dir = rem / len;
+      float fraction = 1;
+      glm::vec3 n(0);
+      if (!sweep(pos, rem, fraction, n)) {
+        pos += rem;
+        if (i == 0) covered += len;
+        break;
+      }
+      const float safe = std::max(0.0f, fraction * len - kGap);
+      pos += dir * safe;
+      if (i == 0) covered += safe;
+      classify(n);
+      if (phase == Phase::Up) break;
+      const bool walkable = n.y >= cosSlope;
+      if (phase == Phase::Down && i == 0 && !walkable) perched = true;
+      if (phase == Phase::Down && walkable) break;
+      glm::vec3 plane = n;
+      if (phase == Phase::Side && !walkable) {
+        // Too steep to climb: treat it as an upright wall.
+        glm::vec3 flat(n.x, 0, n.z);
+        if (glm::length(flat) > kEpsilon) plane = glm::normalize(flat);
+      }
+      rem = dir * (len - safe);
+      rem -= plane * glm::dot(rem, plane);
+      if (havePrev && glm::dot(prev, plane) < 0.999f) {
+        // In a crease between two surfaces only the line they share is free.
+        glm::vec3 crease = glm::cross(prev, plane);
+        const float cl = glm::length(crease);
+        rem = cl > kEpsilon ? crease / cl * glm::dot(rem, crease / cl) : glm::vec3(0);
+      }
+      prev = plane;
+      havePrev = true;
+      if (glm::dot(rem, motion) <= 0) break;
+    }
+    return covered;
+  }
+};
+
+}  // namespace
+
+MoveResult PhysicsWorld::Impl::move(CharacterController& cc, ColRec& r, glm::vec3 motion) {
+  syncForQuery();
+  Transform& t = cc.transform();
+  const Geom g = geomOf(cc, Shape::Mover);
+  MoveResult out;
+  if (!finite(g.pos)) {
+    Log::get().error(cc.typeName(), " on ", cc.gameObject().path(), ": position is not finite; Move ignored");
+    return out;
+  }
+  const float skin = finite(cc.skinWidth) ? std::max(0.0f, cc.skinWidth) : 0.0f;
+  const float slope = finite(cc.slopeLimit) ? std::clamp(cc.slopeLimit, 0.0f, 89.0f) : 45.0f;
+  const float stepOffset = finite(cc.stepOffset) ? std::max(0.0f, cc.stepOffset) : 0.0f;
+  btCapsuleShape shape(g.radius + skin, 2 * g.halfLength);
+  Blockers blockers{&settings, r.obj.get(), &cc.gameObject(), layerOf(cc.gameObject())};
+  Mover m{world, shape, blockers, std::cos(glm::radians(slope))};
+
+  glm::vec3 pos = g.pos;
+  // Out of anything that moved into us (or that we were placed in).
+  btCollisionObject probe;
+  probe.setCollisionShape(&shape);
+  for (int i = 0; i < kIterations; ++i) {
+    probe.setWorldTransform(toBt(pos, glm::quat(1, 0, 0, 0)));
+    OverlapCb cb(blockers, &probe);
+    world.contactTest(&probe, cb);
+    if (cb.found.empty()) break;
+    glm::vec3 push(0);
+    for (const auto& d : cb.found) push += toGlm(d.normal) * (d.depth + kGap);
+    pos += push;
+  }
+
+  const glm::vec3 side(motion.x, 0, motion.z);
+  const bool sideways = glm::length(side) > kEpsilon;
+  const float rise = std::max(motion.y, 0.0f);
+  auto run = [&](glm::vec3& p, float step) {
+    m.flags = CollidedNone;
+    m.perched = false;
+    float stepped = 0;
+    if (rise + step > 0) {
+      const float up = m.slide(p, {0, rise + step, 0}, Phase::Up);
+      // A ceiling met only by the step is not a hit from the move.
+      if (up >= rise - kGap) m.flags = CollidedNone;
+      stepped = std::max(0.0f, up - rise);
+    }
+    if (sideways) m.slide(p, side, Phase::Side);
+    const float fall = stepped + std::max(-motion.y, 0.0f);
+    if (fall > 0) m.slide(p, {0, -fall, 0}, Phase::Down);
+    return stepped > 0;
+  };
+  const glm::vec3 from = pos;
+  // A step that ends on an edge too steep to stand on is not taken.
+  if (run(pos, sideways ? stepOffset : 0.0f) && m.perched) {
+    pos = from;
+    run(pos, 0);
+  }
+
+  out.flags = m.flags;
+  out.delta = pos - g.pos;
+  t.setPosition(t.position() + out.delta);
+  r.version = t.version();
+  if (r.obj) placeObject(r);
+  return out;
+}
+
+}  // namespace ht
