@@ -110,8 +110,10 @@ class Component {
   virtual void OnTriggerExit(Collider&) {}
   virtual void OnCollisionEnter(const Collision&) {}
   virtual void OnCollisionExit(const Collision&) {}
-  virtual void OnAnimatorMove() {}
-  virtual void OnAnimatorIK(int /*layer*/) {}
+  // The animator applies root motion itself unless some component of the
+  // object overrides OnAnimatorMove; the defaults report that they are empty.
+  virtual void OnAnimatorMove() { unhook(kAnimMove); }
+  virtual void OnAnimatorIK(int /*layer*/) { unhook(kAnimIK); }
   virtual void OnApplicationFocus(bool /*focus*/) {}
 
   GameObject& gameObject() const { return *object_; }
@@ -136,7 +138,9 @@ class Component {
   void Invoke(std::string_view op, float seconds);
   void CancelInvoke();
 
-  enum Hook : std::uint8_t { kUpdate = 1, kFixed = 2, kLate = 4 };
+  enum Hook : std::uint8_t { kUpdate = 1, kFixed = 2, kLate = 4, kAnimMove = 8, kAnimIK = 16 };
+  // False once the hook turned out to be the empty default.
+  bool hasHook(Hook h) const { return (hooks_ & h) != 0; }
 
  private:
   friend class Engine;
@@ -151,7 +155,7 @@ class Component {
 
   // Kept first so the frame passes touch one cache line per component.
   bool runnable_ = false;
-  std::uint8_t hooks_ = kUpdate | kFixed | kLate;
+  std::uint8_t hooks_ = kUpdate | kFixed | kLate | kAnimMove | kAnimIK;
   bool live_ = false;  // enabled, object active in hierarchy, and in the engine
   bool started_ = false;
   bool enabled_ = true;

@@ -1,0 +1,373 @@
+// Reading and checking controller assets. Every rule is checked here, once,
+// so the runtime can trust indices and types without looking again.
+#include "platform/anim/controller_asset.h"
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "platform/anim/animator.h"
+#include "platform/core/content.h"
+#include "platform/core/engine.h"
+
+namespace ht {
+
+namespace {
+
+std::string kindOf(const Json& j) {
+  if (j.is_null()) return "null";
+  if (j.is_boolean()) return "a boolean";
+  if (j.is_number()) return "a number";
+  if (j.is_string()) return "a text";
+  if (j.is_array()) return "an array";
+  return "an object";
+}
+
+const char* typeWord(ParamType t) {
+  switch (t) {
+    case ParamType::Float: return "float";
+    case ParamType::Bool: return "bool";
+    case ParamType::Int: return "int";
+  }
+  return "?";
+}
+
+bool plainName(const std::string& n) {
+  return !n.empty() && n.find('/') == std::string::npos && n.find('\\') == std::string::npos &&
+         n.find("..") == std::string::npos;
+}
+
+class Parser {
+ public:
+  explicit Parser(const JsonDoc& doc) : doc_(doc) {}
+
+  std::shared_ptr<ControllerAsset> run(const std::string& name) {
+    auto a = std::make_shared<ControllerAsset>();
+    a->name = name;
+    a->file = doc_.file;
+    const Json& root = doc_.root;
+    if (!root.is_object()) fail("", "expected a JSON object at the top of the file");
+    keys(root, "", {"parameters", "layers"}, "an animation controller");
+    if (root.contains("parameters")) parameters(root["parameters"], *a);
+    a->index();
+    if (!root.contains("layers")) fail("", "an animation controller needs \"layers\"");
+    const Json& ls = root["layers"];
+    if (!ls.is_array() || ls.empty()) fail("/layers", "expected a non-empty array of layers");
+    for (std::size_t i = 0; i < ls.size(); ++i) a->layers.push_back(layer(ls[i], "/layers/" + std::to_string(i), *a, i));
+    return a;
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& ptr, const std::string& msg) const {
+    auto [line, col] = doc_.where(ptr);
+    throw ContentError{doc_.file, line, col, msg};
+  }
+
+  void keys(const Json& j, const std::string& ptr, std::initializer_list<const char*> allowed, const char* what) const {
+    for (auto& [k, v] : j.items()) {
+      if (k == "comment") continue;
+      bool ok = false;
+      for (const char* a : allowed) ok = ok || k == a;
+      if (!ok) fail(ptr + "/" + k, "unknown key \"" + k + "\" in " + what);
+    }
+  }
+
+  const Json& object(const Json& j, const std::string& ptr, const char* what) const {
+    if (!j.is_object()) fail(ptr, std::string("expected ") + what + ", found " + kindOf(j));
+    return j;
+  }
+
+  float number(const Json& j, const std::string& ptr) const {
+    if (!j.is_number()) fail(ptr, "expected a number, found " + kindOf(j));
+    float v = j.get<float>();
+    if (!std::isfinite(v)) fail(ptr, "number out of range: " + j.dump());
+    return v;
+  }
+  float number(const Json& obj, const char* key, const std::string& ptr, float def) const {
+    return obj.contains(key) ? number(obj[key], ptr + "/" + key) : def;
+  }
+  float atLeast(const Json& obj, const char* key, const std::string& ptr, float def, float lo, bool strict) const {
+    float v = number(obj, key, ptr, def);
+    if (strict ? !(v > lo) : !(v >= lo))
+      fail(ptr + "/" + key, std::string("\"") + key + "\" must be " + (strict ? "greater than " : "at least ") +
+                                numText(lo));
+    return v;
+  }
+  bool boolean(const Json& obj, const char* key, const std::string& ptr, bool def) const {
+    if (!obj.contains(key)) return def;
+    const Json& j = obj[key];
+    if (!j.is_boolean()) fail(ptr + "/" + key, "expected true or false, found " + kindOf(j));
+    return j.get<bool>();
+  }
+  int integer(const Json& j, const std::string& ptr) const {
+    if (!j.is_number_integer() || j.get<long long>() < INT32_MIN || j.get<long long>() > INT32_MAX)
+      fail(ptr, "expected a whole number (32-bit), found " + (j.is_number() ? j.dump() : kindOf(j)));
+    return j.get<int>();
+  }
+  const std::string& text(const Json& obj, const char* key, const std::string& ptr, const char* what) const {
+    if (!obj.contains(key)) fail(ptr, std::string(what) + " needs a \"" + key + "\"");
+    const Json& j = obj[key];
+    if (!j.is_string() || j.get_ref<const std::string&>().empty())
+      fail(ptr + "/" + key, "expected a non-empty text, found " + kindOf(j));
+    return j.get_ref<const std::string&>();
+  }
+
+  void parameters(const Json& ps, ControllerAsset& a) const {
+    if (!ps.is_array()) fail("/parameters", "expected an array of parameters, found " + kindOf(ps));
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+      const std::string ptr = "/parameters/" + std::to_string(i);
+      const Json& p = object(ps[i], ptr, "a parameter {\"name\", \"type\"}");
+      keys(p, ptr, {"name", "type", "default"}, "a parameter");
+      ParamDef d;
+      d.name = text(p, "name", ptr, "a parameter");
+      const std::string& type = text(p, "type", ptr, "a parameter");
+      if (type == "float") d.type = ParamType::Float;
+      else if (type == "bool") d.type = ParamType::Bool;
+      else if (type == "int") d.type = ParamType::Int;
+      else fail(ptr + "/type", "unknown parameter type \"" + type + "\" (expected \"float\", \"bool\" or \"int\")");
+      if (p.contains("default")) {
+        const Json& v = p["default"];
+        const std::string vp = ptr + "/default";
+        if (d.type == ParamType::Float) d.f = number(v, vp);
+        if (d.type == ParamType::Int) d.i = integer(v, vp);
+        if (d.type == ParamType::Bool) {
+          if (!v.is_boolean()) fail(vp, "expected true or false, found " + kindOf(v));
+          d.b = v.get<bool>();
+        }
+      }
+      for (const ParamDef& o : a.params)
+        if (o.name == d.name) fail(ptr + "/name", "duplicate parameter \"" + d.name + "\"");
+      a.params.push_back(std::move(d));
+    }
+  }
+
+  // A parameter name that must exist with one of the given types; -1 for null when allowed.
+  int paramRef(const Json& j, const std::string& ptr, const ControllerAsset& a, bool nullable,
+               std::initializer_list<ParamType> types) const {
+    if (nullable && j.is_null()) return -1;
+    if (!j.is_string()) fail(ptr, "expected a parameter name" + std::string(nullable ? " or null" : "") + ", found " + kindOf(j));
+    const std::string& n = j.get_ref<const std::string&>();
+    int i = a.param(n);
+    if (i < 0) fail(ptr, "unknown parameter \"" + n + "\"");
+    ParamType t = a.params[static_cast<std::size_t>(i)].type;
+    bool ok = false;
+    for (ParamType w : types) ok = ok || t == w;
+    if (!ok) {
+      std::string want;
+      for (ParamType w : types) want += (want.empty() ? "" : " or ") + std::string(typeWord(w));
+      fail(ptr, "parameter \"" + n + "\" is " + typeWord(t) + ", expected " + want);
+    }
+    return i;
+  }
+
+  RootMotionDef rootMotion(const Json& j, const std::string& ptr, const ControllerAsset& a) const {
+    object(j, ptr, "a root motion {\"velocity\", \"scale\", \"turnRate\", \"turnScale\"}");
+    keys(j, ptr, {"velocity", "scale", "turnRate", "turnScale"}, "a root motion");
+    RootMotionDef rm;
+    if (j.contains("velocity")) {
+      const Json& v = j["velocity"];
+      if (!v.is_array() || v.size() != 3) fail(ptr + "/velocity", "expected an array of 3 numbers");
+      for (int k = 0; k < 3; ++k) rm.velocity[k] = number(v[static_cast<std::size_t>(k)], ptr + "/velocity/" + std::to_string(k));
+    }
+    if (j.contains("scale")) {
+      const Json& s = j["scale"];
+      if (!s.is_array() || s.size() != 3) fail(ptr + "/scale", "expected an array of 3 parameter names or nulls");
+      for (int k = 0; k < 3; ++k)
+        rm.scale[k] = paramRef(s[static_cast<std::size_t>(k)], ptr + "/scale/" + std::to_string(k), a, true,
+                               {ParamType::Float, ParamType::Int});
+    }
+    rm.turnRate = number(j, "turnRate", ptr, 0);
+    if (j.contains("turnScale"))
+      rm.turnScale = paramRef(j["turnScale"], ptr + "/turnScale", a, true, {ParamType::Float, ParamType::Int});
+    rm.moves = rm.velocity != glm::vec3(0) || rm.turnRate != 0;
+    return rm;
+  }
+
+  StateDef state(const Json& j, const std::string& ptr, const ControllerAsset& a) const {
+    object(j, ptr, "a state {\"name\", ...}");
+    keys(j, ptr, {"name", "tags", "length", "loop", "speed", "rootMotion"}, "a state");
+    StateDef s;
+    s.name = text(j, "name", ptr, "a state");
+    if (s.name == "any") fail(ptr + "/name", "\"any\" names every state in a transition; a state cannot be called that");
+    if (j.contains("tags")) {
+      const Json& t = j["tags"];
+      if (!t.is_array()) fail(ptr + "/tags", "expected an array of texts, found " + kindOf(t));
+      for (std::size_t i = 0; i < t.size(); ++i) {
+        if (!t[i].is_string()) fail(ptr + "/tags/" + std::to_string(i), "expected a text, found " + kindOf(t[i]));
+        s.tags.push_back(t[i].get<std::string>());
+      }
+    }
+    s.length = atLeast(j, "length", ptr, 1, 0, true);
+    s.loop = boolean(j, "loop", ptr, false);
+    s.speed = atLeast(j, "speed", ptr, 1, 0, false);
+    if (j.contains("rootMotion")) s.rootMotion = rootMotion(j["rootMotion"], ptr + "/rootMotion", a);
+    return s;
+  }
+
+  Condition condition(const Json& j, const std::string& ptr, const ControllerAsset& a) const {
+    object(j, ptr, "a condition {\"param\": NAME, \"is\" | \"greater\" | \"less\" | \"equals\" | \"notEqual\": VALUE}");
+    keys(j, ptr, {"param", "is", "greater", "less", "equals", "notEqual"}, "a condition");
+    Condition c;
+    if (!j.contains("param")) fail(ptr, "a condition needs a \"param\"");
+    static const char* const ops[] = {"is", "greater", "less", "equals", "notEqual"};
+    int found = -1;
+    for (int k = 0; k < 5; ++k)
+      if (j.contains(ops[k])) {
+        if (found >= 0)
+          fail(ptr + "/" + ops[k], std::string("a condition has one test; found \"") + ops[found] + "\" and \"" + ops[k] + "\"");
+        found = k;
+      }
+    if (found < 0) fail(ptr, "a condition needs one of \"is\", \"greater\", \"less\", \"equals\", \"notEqual\"");
+    c.op = static_cast<Condition::Op>(found);
+    const std::string vp = ptr + "/" + ops[found];
+    const Json& v = j[ops[found]];
+    switch (c.op) {
+      case Condition::Is:
+        c.param = paramRef(j["param"], ptr + "/param", a, false, {ParamType::Bool});
+        if (!v.is_boolean()) fail(vp, "expected true or false, found " + kindOf(v));
+        c.b = v.get<bool>();
+        break;
+      case Condition::Greater:
+      case Condition::Less:
+        c.param = paramRef(j["param"], ptr + "/param", a, false, {ParamType::Float, ParamType::Int});
+        c.x = number(v, vp);
+        break;
+      case Condition::Equals:
+      case Condition::NotEqual:
+        c.param = paramRef(j["param"], ptr + "/param", a, false, {ParamType::Int});
+        c.n = integer(v, vp);
+        break;
+    }
+    return c;
+  }
+
+  int stateRef(const Json& tr, const char* key, const std::string& ptr, const LayerDef& l, bool allowAny) const {
+    const std::string& n = text(tr, key, ptr, "a transition");
+    if (n == "any") {
+      if (!allowAny) fail(ptr + "/" + key, "a transition cannot lead to \"any\"");
+      return -1;
+    }
+    for (std::size_t i = 0; i < l.states.size(); ++i)
+      if (l.states[i].name == n) return static_cast<int>(i);
+    fail(ptr + "/" + key, "unknown state \"" + n + "\" in a transition");
+  }
+
+  LayerDef layer(const Json& j, const std::string& ptr, const ControllerAsset& a, std::size_t index) const {
+    object(j, ptr, "a layer {\"name\", \"states\", ...}");
+    keys(j, ptr, {"name", "weight", "ik", "default", "states", "transitions"}, "a layer");
+    LayerDef l;
+    l.name = j.contains("name") ? text(j, "name", ptr, "a layer") : "Layer " + std::to_string(index);
+    l.weight = number(j, "weight", ptr, 1);
+    if (l.weight < 0 || l.weight > 1) fail(ptr + "/weight", "a layer weight is from 0 to 1");
+    if (index == 0) l.weight = 1;
+    l.ik = boolean(j, "ik", ptr, false);
+    if (!j.contains("states") || !j["states"].is_array() || j["states"].empty())
+      fail(j.contains("states") ? ptr + "/states" : ptr, "a layer needs a non-empty array of \"states\"");
+    const Json& ss = j["states"];
+    for (std::size_t i = 0; i < ss.size(); ++i) {
+      const std::string sp = ptr + "/states/" + std::to_string(i);
+      StateDef s = state(ss[i], sp, a);
+      for (const StateDef& o : l.states)
+        if (o.name == s.name) fail(sp + "/name", "duplicate state name \"" + s.name + "\"");
+      l.states.push_back(std::move(s));
+    }
+    if (j.contains("default")) {
+      const std::string& d = text(j, "default", ptr, "a layer");
+      l.defaultState = -1;
+      for (std::size_t i = 0; i < l.states.size(); ++i)
+        if (l.states[i].name == d) l.defaultState = static_cast<int>(i);
+      if (l.defaultState < 0) fail(ptr + "/default", "the default state \"" + d + "\" is not a state of this layer");
+    }
+    l.from.resize(l.states.size());
+    if (j.contains("transitions")) {
+      const Json& ts = j["transitions"];
+      if (!ts.is_array()) fail(ptr + "/transitions", "expected an array of transitions, found " + kindOf(ts));
+      for (std::size_t i = 0; i < ts.size(); ++i) {
+        const std::string tp = ptr + "/transitions/" + std::to_string(i);
+        const Json& t = object(ts[i], tp, "a transition {\"from\", \"to\", ...}");
+        keys(t, tp, {"from", "to", "when", "exitTime", "duration"}, "a transition");
+        TransitionDef d;
+        int from = stateRef(t, "from", tp, l, true);
+        d.to = stateRef(t, "to", tp, l, false);
+        if (t.contains("when")) {
+          const Json& w = t["when"];
+          if (!w.is_array()) fail(tp + "/when", "expected an array of conditions, found " + kindOf(w));
+          for (std::size_t k = 0; k < w.size(); ++k) d.when.push_back(condition(w[k], tp + "/when/" + std::to_string(k), a));
+        }
+        if (t.contains("exitTime")) d.exitTime = atLeast(t, "exitTime", tp, 0, 0, false);
+        d.duration = atLeast(t, "duration", tp, 0.1f, 0, false);
+        if (from < 0)
+          l.any.push_back(std::move(d));
+        else
+          l.from[static_cast<std::size_t>(from)].push_back(std::move(d));
+      }
+    }
+    return l;
+  }
+
+  const JsonDoc& doc_;
+};
+
+struct CacheEntry {
+  std::shared_ptr<const ControllerAsset> asset;
+  std::filesystem::file_time_type stamp;
+  std::uintmax_t size = 0;
+};
+
+std::map<std::string, CacheEntry>& cache() {
+  static std::map<std::string, CacheEntry> c;
+  return c;
+}
+
+}  // namespace
+
+std::shared_ptr<const ControllerAsset> parseControllerAsset(const std::string& text, const std::string& file,
+                                                            const std::string& name) {
+  auto doc = JsonDoc::parse(text, file);
+  return Parser(*doc).run(name);
+}
+
+std::shared_ptr<const ControllerAsset> loadControllerAsset(const std::string& contentDir, const std::string& name) {
+  if (!plainName(name))
+    throw ContentError{contentDir + "/anim", 0, 0,
+                       "bad animation controller name \"" + name + "\": a plain file name without '/' or '..'"};
+  const std::string path = contentDir + "/anim/" + name + ".json";
+  // Keyed by path and checked against the file's stamp, so an edited file is read again.
+  std::error_code ec;
+  auto stamp = std::filesystem::last_write_time(path, ec);
+  std::uintmax_t size = ec ? 0 : std::filesystem::file_size(path, ec);
+  auto& c = cache();
+  if (auto it = c.find(path); !ec && it != c.end() && it->second.stamp == stamp && it->second.size == size)
+    return it->second.asset;
+  auto doc = JsonDoc::readFile(path);
+  std::shared_ptr<const ControllerAsset> a = Parser(*doc).run(name);
+  if (!ec) c[path] = CacheEntry{a, stamp, size};
+  return a;
+}
+
+void readField(const Json& j, AnimControllerRef& v, LoadContext& ctx) {
+  const char* label = v.name();
+  if (j.is_null()) {
+    v = AnimControllerRef();
+    v.setName(label);
+    return;
+  }
+  if (!j.is_string()) ctx.fail("expected an animation controller name, found " + kindOf(j));
+  const std::string& name = j.get_ref<const std::string&>();
+  if (!plainName(name)) ctx.fail("an animation controller name is a plain file name without '/' or '..'");
+  Engine* e = Engine::currentOrNull();
+  const std::string dir = e ? e->contentDir() : std::string(".");
+  const std::string path = dir + "/anim/" + name + ".json";
+  if (!std::filesystem::exists(path)) ctx.fail("no animation controller named \"" + name + "\" (looked for " + path + ")");
+  std::shared_ptr<const ControllerAsset> a;
+  try {
+    a = loadControllerAsset(dir, name);
+  } catch (const ContentError& err) {
+    ctx.fail("in anim/" + name + ".json:" + std::to_string(err.line) + ":" + std::to_string(err.column) + ": " +
+             err.message);
+  }
+  v = AnimControllerRef(std::move(a));
+  v.setName(label);
+}
+
+}  // namespace ht

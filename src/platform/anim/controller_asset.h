@@ -1,0 +1,117 @@
+#pragma once
+// The parsed form of content/anim/NAME.json. Names are resolved to indices
+// at load time so the per-frame work never compares strings.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace ht {
+
+enum class ParamType : std::uint8_t { Float, Bool, Int };
+
+struct ParamDef {
+  std::string name;
+  ParamType type = ParamType::Float;
+  float f = 0;
+  int i = 0;
+  bool b = false;
+};
+
+struct Condition {
+  enum Op : std::uint8_t { Is, Greater, Less, Equals, NotEqual };
+  int param = 0;
+  Op op = Is;
+  bool b = false;
+  float x = 0;  // Greater / Less
+  int n = 0;    // Equals / NotEqual
+};
+
+struct RootMotionDef {
+  glm::vec3 velocity{0};      // local units per second
+  int scale[3] = {-1, -1, -1};  // float parameter per axis, -1 = unscaled
+  float turnRate = 0;         // degrees per second about the object's up axis
+  int turnScale = -1;
+  bool moves = false;         // any velocity or turn at all
+};
+
+struct StateDef {
+  std::string name;
+  std::vector<std::string> tags;
+  float length = 1;
+  bool loop = false;
+  float speed = 1;
+  RootMotionDef rootMotion;
+};
+
+struct TransitionDef {
+  int to = 0;
+  std::vector<Condition> when;
+  std::optional<float> exitTime;
+  float duration = 0.1f;
+};
+
+struct LayerDef {
+  std::string name;
+  float weight = 1;
+  bool ik = false;
+  int defaultState = 0;
+  std::vector<StateDef> states;
+  std::vector<std::vector<TransitionDef>> from;  // per source state, in file order
+  std::vector<TransitionDef> any;
+};
+
+struct ControllerAsset {
+  std::string name;  // "HeroBase"
+  std::string file;  // the path it was read from
+  std::vector<ParamDef> params;
+  std::vector<LayerDef> layers;
+  // Unknown names already reported, so each is logged once per asset.
+  mutable std::set<std::string, std::less<>> reported;
+
+  // Parameters are looked up by name several times per character per frame:
+  // a small open-addressed table with a cheap hash beats a general map here.
+  int param(std::string_view n) const {
+    if (slots_.empty()) return -1;
+    for (std::uint32_t h = hash(n) & mask_;; h = (h + 1) & mask_) {
+      const int i = slots_[h];
+      if (i < 0) return -1;
+      const std::string& p = params[static_cast<std::size_t>(i)].name;
+      if (p.size() == n.size() && same(p.data(), n.data(), n.size())) return i;
+    }
+  }
+  // Call after params is complete.
+  void index() {
+    std::uint32_t size = 8;
+    while (size < params.size() * 2) size *= 2;
+    mask_ = size - 1;
+    slots_.assign(size, -1);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      std::uint32_t h = hash(params[i].name) & mask_;
+      while (slots_[h] >= 0) h = (h + 1) & mask_;
+      slots_[h] = static_cast<int>(i);
+    }
+  }
+
+  // Names are a few letters: a plain loop beats a call to memcmp.
+  static bool same(const char* a, const char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+
+ private:
+  static std::uint32_t hash(std::string_view s) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+  }
+  std::vector<int> slots_;
+  std::uint32_t mask_ = 0;
+};
+
+}  // namespace ht
