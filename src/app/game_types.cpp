@@ -1,8 +1,11 @@
 #include "app/game_types.h"
 
+#include "hero/register_hero.h"
 #include "menus/register_menus.h"
+#include "platform/anim/animator.h"
 #include "platform/physics/physics.h"
 #include "platform/register_platform.h"
+#include "platform/render/renderer.h"
 #include "progress/register_progress.h"
 #include "world/register_world.h"
 
@@ -11,9 +14,12 @@ namespace ht {
 void registerGameTypes() {
   registerPlatformTypes();
   registerPhysicsTypes();
+  registerRenderTypes();
+  registerAnimationTypes();
   registerProgressTypes();
   registerMenuTypes();
   registerWorldTypes();
+  registerHeroTypes();
 }
 
 }  // namespace ht

@@ -15,6 +15,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/anim/animator.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
@@ -180,6 +181,7 @@ int run(const RunOptions& opts) {
   registerGameTypes();
   Engine engine;
   PhysicsWorld physics(engine);
+  installAnimationPass(engine);
   engine.setContentDir(content);
   engine.hooks.sampleInput = [&] {
     input.beginFrame();

@@ -1,0 +1,204 @@
+#pragma once
+// The player's hero: a per-frame state machine over base, climb, swim, fly,
+// combat and ragdoll states, sharing its state through these fields. The
+// handlers live in one source file per subject (locomotion, combat, special
+// attacks, root motion and IK, ...).
+#include <string>
+
+#include "platform/anim/animator.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/core/reflect.h"
+#include "platform/physics/physics.h"
+#include "platform/render/renderer.h"
+#include "platform/touch/touch.h"
+
+namespace ht {
+
+enum class BaseState : int { Base = 0, Climb = 1, Swim = 2, Fly = 3, Combat = 4, PhysX = 5 };
+enum class WeaponState : int { None = 0, Sword = 1, Bow = 2, Rifle = 3, Pistol = 4, Unarmed = 5, Throw = 6 };
+enum class ClimbState : int { Climb = 0, Top = 1, Corner = 2, Wall = 3, Area = 4, Edge = 5, None = 6 };
+
+// Enumerations are whole numbers in content.
+void readField(const Json& j, BaseState& v, LoadContext& ctx);
+void readField(const Json& j, WeaponState& v, LoadContext& ctx);
+void readField(const Json& j, ClimbState& v, LoadContext& ctx);
+
+class HeroCtrl : public Component {
+ public:
+  static void describe(TypeBuilder<HeroCtrl>& t);
+
+  struct Weapons {
+    Ref<GameObject> sword_Hand, sword_Holster, bow_Hand, bow_Holster, bow_Quiver, rifle_Hand, rifle_Holster,
+        pistol_Hand, pistol_Holster;
+  };
+  struct AnimControllers {
+    AnimControllerRef baseC, climb, swim, fly;
+  };
+
+  // ---- configuration and capability flags (scene) ----
+  int groundLayers = kAllLayers;
+  int wallRunLayers = kAllLayers;
+  bool canRotate = true;
+  float rotSpeed = 150;
+  float baseDrag = 0;
+  float animSpeed = 1.2f;
+  float moveSpeed = 1.5f;
+  bool canJump = true;
+  float jumpHeight = 4;
+  float groundedDistance = 1.5f;
+  float setFloatDampTime = 0.15f;
+  bool canEvade = true;
+  float doubleTapSpeed = 0.2f;
+  bool canWallRun = true;
+  float coolDownSec_WallRun = 2;
+  float coolDownSec_DrawHolster = 0.5f;
+  float coolDownSec_NextWeapon = 0.1f;
+  float coolDownSec_Evade = 1;
+  bool canClimb = true;
+  int climbLayers = 512;
+  float climbSpeed = 0.7f;
+  float climbCheckRadius = 0.4f;
+  float climbCheckDistance = 3;
+  float climbOffsetToWall = 0.2f;
+  float heightOffsetToEdge = 2.12f;
+  float smoothDistanceSpeed = 2;
+  bool canSwim = true;
+  float swimSpeed = 2.5f;
+  float diveRotSpeed = 1;
+  float waterDrag = 1.4f;
+  float offsetToSurf = 1.6f;
+  glm::vec3 liftVector{0, 2, 0};
+  bool canFly = true;
+  float flySpeed = 7.5f;
+  float flyRotSpeed = 1;
+  float flyDrag = 1.4f;
+  bool canRagdoll = true;
+  float startRagTime = 0.4f;
+  float endRagForce = 0.1f;
+  bool useIdleFeetPlacement = true;
+
+  // ---- state configured in the scene ----
+  BaseState baseState = BaseState::Base;
+  WeaponState weaponState = WeaponState::None;
+  ClimbState climbState = ClimbState::None;
+  bool groundcheck = false;
+  bool startRagdoll = false;
+  bool endRagdoll = false;
+  float h = 0, v = 0, mX = 0;
+
+  // ---- content references (scene) ----
+  Weapons weapons;
+  AnimControllers animCtrl;
+  List<AudioClipRef> list;
+  TemplateRef effect, effectFire, effectvegitable, effectColorBomb;
+  Ref<Transform> insPointEffect, insPointEffectHammer, insPointEffectVB1, insPointEffectVB2, insPointEffectVB3;
+
+  // ---- found at start ----
+  Ref<Animator> a;
+  Ref<Transform> hero;
+  Ref<Rigidbody> rb;
+  Ref<CapsuleCollider> col;
+  Ref<GameObject> cam;
+  List<Ref<Transform>> bones;
+  Ref<Transform> rootB;
+  Ref<AudioSource> srcBtnClick;
+
+  // ---- internal state ----
+  bool grounded = false;
+  RaycastHit groundHit;
+  bool groundHitValid = false;
+  AnimatorStateInfo st;
+  float groundTime = 0;
+  bool isDoubleTap = false;
+  bool is2Fwd = false, is2Back = false, is2Left = false, is2Right = false;
+  bool canNextWeapon = true;
+  bool canDrawHolster = true;
+  bool AttackCallingOne = false;
+  bool climbUp = false, climbLong = false, isClimb = false, isTop = false, isOverhang = false, reset = false;
+  bool jumpOffNext = false;
+  Ref<Transform> curT;
+  glm::vec3 nextPoint{0};
+  float cacheDist = 0;
+  float cornerReach = 0.4f;
+  float distY = 0;
+  float curAngle = 0;
+  bool hitraucastOne = false;
+  bool hit = false;
+
+  // ---- input sample of this frame ----
+  bool doJumpDown = false, doAtk1Down = false, doAtk1 = false, doAtk2Down = false, doAtk2 = false;
+  bool doFwd = false, doBack = false, doLeft = false, doRight = false;
+  bool doNextWeapon = false, doCombat = false, doFly = false, doClimb = false;
+  bool doWalk = false, doSprint = false, doSneak = false, doLShift = false;
+  bool doDance1 = false, doDance2 = false, doDance3 = false;
+  bool doPullLever = false, doPushButton = false, doThrow = false;
+
+  bool Grounded() const { return grounded; }
+  void AudioPlay(int sound);
+
+  // Engine moments.
+  void Start() override;
+  void Update() override;
+  void OnAnimatorMove() override;
+  void OnAnimatorIK(int layer) override;
+
+  // State handlers.
+  void _Base();
+  void _Combat();
+  void _Climb();
+  void _Swim();
+  void _Fly();
+  void _PhysX();
+
+  // Evade watcher.
+  Routine DoubleTap(float tapSpeed, float coolDown);
+  Routine DoubleForward(float dTapSpeed, float coolDown);
+  Routine DoubleBack(float dTapSpeed, float coolDown);
+  Routine DoubleLeft(float dTapSpeed, float coolDown);
+  Routine DoubleRight(float dTapSpeed, float coolDown);
+
+  // Weapons.
+  Routine NextWeapon();
+  Routine DrawHolster(float sec, Ref<MeshRenderer> on, Ref<MeshRenderer> off);
+  Routine JustHolster();
+
+  // Special attacks.
+  Routine waitforVegitableAttack();
+  Routine waitforBombAttack();
+  Routine waitforHammerAttack();
+  Routine waitforFiredeActive();
+
+  // Root motion and IK.
+  void FeetPlacementIK();
+  void AimLookIK();
+
+  // Steps that belong to wall running; called from their places in _Base and _Combat.
+  void WallGround();
+  void WallRun();
+
+ private:
+  void sampleInput();
+  void groundProbe();
+  void feedParameters();
+  // The weapon-cycle and draw branch of _Base; returns true when _Base must end this frame.
+  bool baseWeaponStep(bool& taken);
+  void baseActionStep();
+  void unarmedAttackStep();
+  void comboResetStep();
+  void landingEffectStep();
+  void actionResets();
+  // Steps of _Base that belong to flying, climbing and the ragdoll; the entry
+  // steps return true when _Base must end this frame.
+  bool flyEntryStep();
+  bool climbEntryStep();
+  void fallCheck();
+};
+
+// The records are JSON objects keyed by their field names.
+void readField(const Json& j, HeroCtrl::Weapons& v, LoadContext& ctx);
+void readField(const Json& j, HeroCtrl::AnimControllers& v, LoadContext& ctx);
+void setLabel(HeroCtrl::Weapons& w, const char* n);
+void setLabel(HeroCtrl::AnimControllers& c, const char* n);
+
+}  // namespace ht

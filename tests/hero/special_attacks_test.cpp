@@ -1,0 +1,319 @@
+// Special attacks: one latch for four timed attacks, first input wins, the
+// landing effect and the reset chain.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/game_types.h"
+#include "hero/HeroCtrl.h"
+#include "platform/anim/animator.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/physics/physics.h"
+#include "test_support.h"
+
+namespace ht {
+namespace {
+
+using nlohmann::json;
+
+// The base-state steps are private; explicit instantiation may name them.
+template <class Tag, typename Tag::type M>
+struct Grant {
+  friend typename Tag::type member(Tag) { return M; }
+};
+struct ActionStep {
+  using type = void (HeroCtrl::*)();
+  friend type member(ActionStep);
+};
+struct LandingStep {
+  using type = void (HeroCtrl::*)();
+  friend type member(LandingStep);
+};
+struct Resets {
+  using type = void (HeroCtrl::*)();
+  friend type member(Resets);
+};
+template struct Grant<ActionStep, &HeroCtrl::baseActionStep>;
+template struct Grant<LandingStep, &HeroCtrl::landingEffectStep>;
+template struct Grant<Resets, &HeroCtrl::actionResets>;
+
+const std::vector<std::string> kBools{"Dance", "Pull", "Push", "Throw", "Jump"};
+
+// A disabled hero with the four effect templates and five spawn points.
+class SpecialTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerGameTypes();
+    registerAnimationTypes();
+    installAnimationPass(e_);
+    dir_ = test::freshTestDir("hero");
+    e_.setContentDir(dir_.string());
+    writeController();
+    for (const char* t : {"Hammer", "Fire", "Veg", "Bomb"}) writeTemplate(t);
+    Log::get().setCapture(true);
+    Log::get().clearCaptured();
+    Log::get().setTrace(true);
+    Audio::get().played.clear();
+
+    GameObject* o = e_.createObject("Hero");
+    anim_ = o->AddComponent<Animator>();
+    anim_->setController(AnimControllerRef(loadControllerAsset(dir_.string(), "Special")));
+    AudioSource* src = o->AddComponent<AudioSource>();
+    h_ = o->AddComponent<HeroCtrl>();
+    h_->setEnabled(false);
+    h_->a = anim_;
+    h_->hero = &o->transform();
+    h_->srcBtnClick = src;
+    h_->list = {{"jump"}, {"throw"}, {"punch"}};
+    h_->AttackCallingOne = true;
+    h_->effect = TemplateRef(e_.templ("Hammer"));
+    h_->effectFire = TemplateRef(e_.templ("Fire"));
+    h_->effectvegitable = TemplateRef(e_.templ("Veg"));
+    h_->effectColorBomb = TemplateRef(e_.templ("Bomb"));
+    h_->insPointEffect = point("Fx", {0, 0, 1});
+    h_->insPointEffectHammer = point("HammerPoint", {0, 1, 2});
+    h_->insPointEffectVB1 = point("VB1", {1, 0, 0});
+    h_->insPointEffectVB2 = point("VB2", {2, 0, 0});
+    h_->insPointEffectVB3 = point("VB3", {3, 0, 0});
+  }
+  void TearDown() override {
+    Log::get().setTrace(false);
+    Log::get().setCapture(false);
+  }
+  void writeController() {
+    json params = json::array();
+    for (const std::string& b : kBools) params.push_back({{"name", b}, {"type", "bool"}});
+    params.push_back({{"name", "RandomM"}, {"type", "int"}});
+    json idle = {{"name", "Idle"}, {"tags", json::array()}, {"length", 1}, {"loop", true}};
+    json layer = {{"name", "Base"}, {"weight", 1}, {"default", "Idle"}, {"states", json::array({idle})},
+                  {"transitions", json::array()}};
+    std::filesystem::create_directories(dir_ / "anim");
+    std::ofstream out(dir_ / "anim" / "Special.json");
+    out << json{{"parameters", params}, {"layers", json::array({layer})}}.dump(1);
+  }
+  void writeTemplate(const std::string& name) {
+    std::filesystem::create_directories(dir_ / "templates");
+    std::ofstream out(dir_ / "templates" / (name + ".json"));
+    out << json{{"object", {{"name", name}}}}.dump(1);
+  }
+  Transform* point(const std::string& name, glm::vec3 at) {
+    GameObject* p = e_.createObject(name, &h_->transform());
+    p->transform().setLocalPosition(at);
+    return &p->transform();
+  }
+  void run(double seconds) {
+    for (long i = std::lround(seconds * 60); i > 0; --i) e_.frame(1.0 / 60);
+  }
+  std::vector<GameObject*> copies(const std::string& name) {
+    std::vector<GameObject*> out;
+    for (GameObject* o : e_.allObjects())
+      if (o->name == name && !o->removing()) out.push_back(o);
+    return out;
+  }
+  void press(bool HeroCtrl::*input) {
+    for (bool HeroCtrl::*in : {&HeroCtrl::doDance1, &HeroCtrl::doDance2, &HeroCtrl::doDance3, &HeroCtrl::doPullLever,
+                               &HeroCtrl::doPushButton, &HeroCtrl::doThrow})
+      h_->*in = in == input;
+    actionStep();
+  }
+  void actionStep() { (h_->*member(ActionStep{}))(); }
+  std::vector<std::string> sounds() {
+    std::vector<std::string> out;
+    for (auto& p : Audio::get().played) out.push_back(p.second);
+    return out;
+  }
+
+  Engine e_;
+  PhysicsWorld physics_{e_};
+  std::filesystem::path dir_;
+  Animator* anim_ = nullptr;
+  HeroCtrl* h_ = nullptr;
+};
+
+TEST_F(SpecialTest, ThrowingTwiceWithinTheHammerDelayGivesTwoThrowsAndOneHammer) {
+  press(&HeroCtrl::doThrow);
+  EXPECT_TRUE(anim_->GetBool("Throw"));
+  anim_->SetBool("Throw", false);
+  run(0.7);
+  press(&HeroCtrl::doThrow);
+  EXPECT_TRUE(anim_->GetBool("Throw"));
+  EXPECT_EQ(sounds(), (std::vector<std::string>{"throw", "throw"}));
+  run(0.65);
+  EXPECT_TRUE(copies("Hammer").empty());
+  EXPECT_FALSE(h_->AttackCallingOne);
+  run(0.1);
+  ASSERT_EQ(copies("Hammer").size(), 1u);
+  EXPECT_EQ(copies("Hammer")[0]->transform().position(), h_->insPointEffectHammer->position());
+  EXPECT_TRUE(h_->AttackCallingOne);
+  run(9.9);
+  EXPECT_EQ(copies("Hammer").size(), 1u);
+  run(0.1);
+  EXPECT_TRUE(copies("Hammer").empty()) << "removed 10 s after it appeared";
+  EXPECT_EQ(Log::get().count("trace: spawned Hammer"), 1u);
+}
+
+TEST_F(SpecialTest, PullWhileTheBombRunsAnimatesWithoutFire) {
+  press(&HeroCtrl::doPushButton);
+  EXPECT_TRUE(anim_->GetBool("Push"));
+  run(0.3);
+  press(&HeroCtrl::doPullLever);
+  EXPECT_TRUE(anim_->GetBool("Pull"));
+  EXPECT_TRUE(copies("Fire").empty());
+  run(0.35);
+  EXPECT_TRUE(copies("Bomb").empty());
+  run(0.1);
+  EXPECT_EQ(copies("Bomb").size(), 3u) << "0.7 s after the push";
+  run(1);
+  EXPECT_EQ(Log::get().count("trace: spawned Fire"), 0u);
+  EXPECT_TRUE(h_->AttackCallingOne);
+}
+
+TEST_F(SpecialTest, FireLivesFromThePressTo5_5sAndBombsFrom0_5To7_5s) {
+  press(&HeroCtrl::doPullLever);
+  EXPECT_EQ(copies("Fire").size(), 1u) << "inside the frame of the press";
+  h_->insPointEffectVB1->setPosition({9, 9, 9});
+  run(0.45);
+  EXPECT_TRUE(copies("Bomb").empty());
+  run(0.1);
+  auto bombs = copies("Bomb");
+  ASSERT_EQ(bombs.size(), 3u);
+  EXPECT_EQ(bombs[0]->transform().position(), glm::vec3(9, 9, 9)) << "the point where it is when they spawn";
+  run(4.9);
+  EXPECT_EQ(copies("Fire").size(), 1u);
+  run(0.1);
+  EXPECT_TRUE(copies("Fire").empty());
+  run(1.9);
+  EXPECT_EQ(copies("Bomb").size(), 3u);
+  run(0.1);
+  EXPECT_TRUE(copies("Bomb").empty());
+}
+
+struct DanceCase {
+  bool d1, d2, d3;
+  int randomM;
+};
+class SpecialDanceTest : public SpecialTest, public ::testing::WithParamInterface<DanceCase> {};
+
+TEST_P(SpecialDanceTest, PicksTheFirstDanceAndSpawnsVegetablesAfter1_3s) {
+  const auto& c = GetParam();
+  h_->doDance1 = c.d1;
+  h_->doDance2 = c.d2;
+  h_->doDance3 = c.d3;
+  h_->doThrow = true;
+  actionStep();
+  EXPECT_TRUE(anim_->GetBool("Dance"));
+  EXPECT_EQ(anim_->GetInteger("RandomM"), c.randomM);
+  EXPECT_FALSE(anim_->GetBool("Throw"));
+  run(1.25);
+  EXPECT_TRUE(copies("Veg").empty());
+  run(0.1);
+  auto veg = copies("Veg");
+  ASSERT_EQ(veg.size(), 3u);
+  std::vector<float> xs;
+  for (GameObject* v : veg) xs.push_back(v->transform().position().x);
+  EXPECT_EQ(xs, (std::vector<float>{1, 2, 3}));
+  run(6.9);
+  EXPECT_EQ(copies("Veg").size(), 3u);
+  run(0.1);
+  EXPECT_TRUE(copies("Veg").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SpecialDanceTest,
+                         ::testing::Values(DanceCase{true, false, false, 1}, DanceCase{false, true, false, 2},
+                                           DanceCase{false, false, true, 3}, DanceCase{true, true, true, 1},
+                                           DanceCase{false, true, true, 2}));
+
+struct OrderCase {
+  bool pull, push, throwing;
+  const char* set;
+  bool sound;
+};
+class SpecialOrderTest : public SpecialTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(SpecialOrderTest, TheFirstActionInputSetIsTheOnlyOneHandled) {
+  const auto& c = GetParam();
+  h_->doPullLever = c.pull;
+  h_->doPushButton = c.push;
+  h_->doThrow = c.throwing;
+  actionStep();
+  for (const std::string& b : kBools) EXPECT_EQ(anim_->GetBool(b), c.set && b == c.set) << b;
+  EXPECT_EQ(sounds().size(), c.sound ? 1u : 0u);
+  EXPECT_EQ(h_->AttackCallingOne, c.set == nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, SpecialOrderTest,
+                         ::testing::Values(OrderCase{true, true, true, "Pull", false},
+                                           OrderCase{false, true, true, "Push", false},
+                                           OrderCase{false, false, true, "Throw", true},
+                                           OrderCase{false, false, false, nullptr, false}));
+
+TEST_F(SpecialTest, ABusyLatchStillAnimatesButStartsNoAttack) {
+  h_->AttackCallingOne = false;
+  press(&HeroCtrl::doPullLever);
+  EXPECT_TRUE(anim_->GetBool("Pull"));
+  EXPECT_TRUE(copies("Fire").empty());
+  run(2);
+  EXPECT_TRUE(copies("Bomb").empty());
+  EXPECT_FALSE(h_->AttackCallingOne);
+}
+
+TEST_F(SpecialTest, AReachedJumpStateArmsExactlyOneLandingEffect) {
+  h_->st.tags = {"Jump"};
+  anim_->SetBool("Jump", true);
+  (h_->*member(Resets{}))();
+  EXPECT_FALSE(anim_->GetBool("Jump"));
+  EXPECT_TRUE(Log::get().contains("jump false"));
+  EXPECT_TRUE(h_->groundcheck);
+
+  for (int i = 0; i < 3; ++i) (h_->*member(LandingStep{}))();
+  EXPECT_FALSE(h_->groundcheck);
+  EXPECT_EQ(Log::get().count("jump false 1"), 1u);
+  auto fx = copies("Hammer");
+  ASSERT_EQ(fx.size(), 1u);
+  EXPECT_EQ(fx[0]->transform().position(), h_->insPointEffect->position());
+  run(9.95);
+  EXPECT_EQ(copies("Hammer").size(), 1u);
+  run(0.1);
+  EXPECT_TRUE(copies("Hammer").empty());
+}
+
+struct ResetCase {
+  std::vector<std::string> tags;
+  std::vector<std::string> cleared;
+  bool armed;  // landing effect pending afterwards
+};
+class SpecialResetTest : public SpecialTest, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(SpecialResetTest, OneElseChainOnTheStateTags) {
+  const auto& c = GetParam();
+  h_->st.tags = c.tags;
+  for (const std::string& b : kBools) anim_->SetBool(b, true);
+  (h_->*member(Resets{}))();
+  for (const std::string& b : kBools) {
+    const bool cleared = std::find(c.cleared.begin(), c.cleared.end(), b) != c.cleared.end();
+    EXPECT_EQ(anim_->GetBool(b), !cleared) << b;
+  }
+  EXPECT_EQ(h_->groundcheck, c.armed);
+  EXPECT_EQ(Log::get().count("jump false"), c.armed ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, SpecialResetTest,
+                         ::testing::Values(ResetCase{{"Jump"}, {"Jump"}, true},
+                                           ResetCase{{"LedgeJump"}, {"Jump"}, true},
+                                           ResetCase{{"Dance"}, {"Dance"}, false},
+                                           ResetCase{{"Action"}, {"Pull", "Push", "Throw"}, false},
+                                           ResetCase{{"StandUp"}, {}, false},
+                                           ResetCase{{"Dance", "Jump"}, {"Jump"}, true},
+                                           ResetCase{{"Action", "Dance"}, {"Dance"}, false},
+                                           ResetCase{{}, {}, false}));
+
+}  // namespace
+}  // namespace ht
