@@ -65,6 +65,7 @@ class AnimTest : public ::testing::Test {
     Log::get().clearCaptured();
   }
   void TearDown() override {
+    Log::get().setTrace(false);
     Log::get().setCapture(false);
     Log::get().clearCaptured();
     Log::get().setSink(stdout);
@@ -173,6 +174,23 @@ TEST_F(AnimTest, DampingNeverOvershootsAndAPlainWriteStopsIt) {
   Animator* fresh = hero();
   fresh->SetFloat("AxisX", 1, 0.5f, 1.0f / 60);
   EXPECT_FLOAT_EQ(a->GetFloat("AxisX"), fresh->GetFloat("AxisX"));
+}
+
+TEST_F(AnimTest, TracingShowsControllersStatesAndDiscreteParameterChanges) {
+  Log::get().setTrace(true);
+  Animator* a = hero();
+  a->SetBool("Jump", true);
+  a->SetBool("Jump", true);
+  a->SetInteger("RandomM", 2);  // already 2
+  a->SetInteger("RandomM", 4);
+  a->SetFloat("AxisY", 0.5f);
+  frames(3);
+  const std::vector<std::string> expected = {"trace: anim Hero controller THero", "trace: anim Hero Jump True",
+                                             "trace: anim Hero RandomM 4", "trace: anim Hero state Jump"};
+  std::vector<std::string> anim;
+  for (const std::string& l : Log::get().captured())
+    if (l.rfind("trace: anim ", 0) == 0) anim.push_back(l);
+  EXPECT_EQ(anim, expected);
 }
 
 // ---- states and transitions ----
@@ -413,8 +431,8 @@ TEST_F(AnimTest, RootMotionScalesByTheNamedParameters) {
     glm::vec3 perSecond;  // local
     float degPerSecond;
   };
-  const Case cases[] = {{0, 1, 0, {0, 0, 2}, 0},      {1, 0, 0, {1, 0, 0}, 0},  {0.5f, -0.5f, 0, {0.5f, 0, -1}, 0},
-                        {0, 0, 1, {0, 0, 0}, 90},     {0, 0, -0.5f, {0, 0, 0}, -45}, {0, 0, 0, {0, 0, 0}, 0}};
+  const Case cases[] = {{0, 1, 0, {0, 0, 2}, 0},  {1, 0, 0, {1, 0, 0}, 0},       {0.5f, -0.5f, 0, {0.5f, 0, -1}, 0},
+                        {0, 0, 1, {0, 0, 0}, 90}, {0, 0, -0.5f, {0, 0, 0}, -45}, {0, 0, 0, {0, 0, 0}, 0}};
   for (const Case& c : cases) {
     Animator* a = hero();
     a->SetFloat("AxisX", c.x);
@@ -680,7 +698,8 @@ TEST_F(AnimTest, ASceneReportsAnAssetErrorAtItsFieldAndInsideTheAsset) {
   const Bad& b = kBad[2];
   const auto [line, col] = marker(b.text);
   write("anim/Hero.json", unmarked(b.text));
-  const std::string scene = "{\"objects\": [{\"name\": \"P\", \"components\": [{\"type\": \"Animator\", \"controller\": \"Hero\"}]}]}";
+  const std::string scene =
+      "{\"objects\": [{\"name\": \"P\", \"components\": [{\"type\": \"Animator\", \"controller\": \"Hero\"}]}]}";
   write("scenes/A.json", scene);
   e_.setBuildList({"A", "B"});
   try {
@@ -701,8 +720,9 @@ TEST_F(AnimTest, ASceneReportsAnAssetErrorAtItsFieldAndInsideTheAsset) {
       {"\"Ghost\"", "no animation controller named \"Ghost\" (looked for "},
   };
   for (const Field& f : fields) {
-    write("scenes/A.json", std::string(R"({"objects": [{"name": "P", "components": [{"type": "Animator", "controller": )") +
-                               f.value + "}]}]}");
+    write("scenes/A.json",
+          std::string(R"({"objects": [{"name": "P", "components": [{"type": "Animator", "controller": )") + f.value +
+              "}]}]}");
     try {
       e_.loadSceneNow(0);
       ADD_FAILURE() << "no error for " << f.value;

@@ -72,11 +72,16 @@ void install(Animator::Runtime& r, const std::shared_ptr<const ControllerAsset>&
 bool holds(const Condition& c, const std::vector<Animator::Runtime::Param>& p) {
   const auto& v = p[static_cast<std::size_t>(c.param)];
   switch (c.op) {
-    case Condition::Is: return v.b == c.b;
-    case Condition::Greater: return v.f > c.x;
-    case Condition::Less: return v.f < c.x;
-    case Condition::Equals: return v.i == c.n;
-    case Condition::NotEqual: return v.i != c.n;
+    case Condition::Is:
+      return v.b == c.b;
+    case Condition::Greater:
+      return v.f > c.x;
+    case Condition::Less:
+      return v.f < c.x;
+    case Condition::Equals:
+      return v.i == c.n;
+    case Condition::NotEqual:
+      return v.i != c.n;
   }
   return false;
 }
@@ -136,9 +141,7 @@ std::uint64_t gSerial = 0;
 
 }  // namespace
 
-bool AnimatorStateInfo::IsTag(std::string_view t) const {
-  return std::find(tags.begin(), tags.end(), t) != tags.end();
-}
+bool AnimatorStateInfo::IsTag(std::string_view t) const { return std::find(tags.begin(), tags.end(), t) != tags.end(); }
 
 Animator::Animator() : rt_(new Runtime, &destroyRuntime), serial_(++gSerial) {}
 
@@ -147,19 +150,36 @@ Animator::~Animator() { OnDisable(); }
 void Animator::OnEnable() {
   engine_ = Engine::currentOrNull();
   auto& reg = registry();
-  auto it = std::lower_bound(reg.begin(), reg.end(), serial_, [](Animator* a, std::uint64_t s) { return a->serial_ < s; });
+  auto it =
+      std::lower_bound(reg.begin(), reg.end(), serial_, [](Animator* a, std::uint64_t s) { return a->serial_ < s; });
   if (it == reg.end() || *it != this) reg.insert(it, this);
 }
 
 void Animator::OnDisable() {
   auto& reg = registry();
-  auto it = std::lower_bound(reg.begin(), reg.end(), serial_, [](Animator* a, std::uint64_t s) { return a->serial_ < s; });
+  auto it =
+      std::lower_bound(reg.begin(), reg.end(), serial_, [](Animator* a, std::uint64_t s) { return a->serial_ < s; });
   if (it != reg.end() && *it == this) reg.erase(it);
+}
+
+// Kept out of line so the check in sync() stays a compare and a branch.
+[[gnu::noinline, gnu::cold]] void Animator::reinstall() const {
+  Runtime& r = *rt_;
+  install(r, controller.shared());
+  if (r.asset && Log::get().tracing()) Log::get().trace("anim ", gameObject().path(), " controller ", r.asset->name);
+}
+
+[[gnu::noinline, gnu::cold]] void Animator::traceState(int layer, const std::string& name) const {
+  if (layer == 0)
+    Log::get().trace("anim ", gameObject().path(), " state ", name);
+  else
+    Log::get().trace("anim ", gameObject().path(), " layer ", layer, " state ", name);
 }
 
 Animator::Runtime& Animator::sync() const {
   Runtime& r = *rt_;
-  if (r.asset != controller.shared()) install(r, controller.shared());
+  if (r.asset != controller.shared()) [[unlikely]]
+    reinstall();
   return r;
 }
 
@@ -231,7 +251,12 @@ float Animator::GetFloat(std::string_view name) const {
 
 void Animator::SetBool(std::string_view name, bool v) {
   const int i = param(name, static_cast<int>(ParamType::Bool));
-  if (i >= 0) rt_->params[static_cast<std::size_t>(i)].b = v;
+  if (i < 0) return;
+  bool& b = rt_->params[static_cast<std::size_t>(i)].b;
+  if (b == v) return;
+  b = v;
+  // Changes only: code writes most bools every frame.
+  if (Log::get().tracing()) Log::get().trace("anim ", gameObject().path(), " ", name, " ", v);
 }
 
 bool Animator::GetBool(std::string_view name) const {
@@ -243,8 +268,10 @@ void Animator::SetInteger(std::string_view name, int v) {
   const int i = param(name, static_cast<int>(ParamType::Int));
   if (i < 0) return;
   auto& p = rt_->params[static_cast<std::size_t>(i)];
+  if (p.i == v) return;
   p.i = v;
   p.f = static_cast<float>(v);
+  if (Log::get().tracing()) Log::get().trace("anim ", gameObject().path(), " ", name, " ", v);
 }
 
 int Animator::GetInteger(std::string_view name) const {
@@ -371,25 +398,28 @@ void Animator::advance(float dt) {
   for (std::size_t li = 0; li < a.layers.size(); ++li) {
     const LayerDef& ld = a.layers[li];
     Runtime::Layer& l = r.layers[li];
+    const int before = l.state;
     const StateDef& cur = ld.states[static_cast<std::size_t>(l.state)];
     const float w = li == 0 ? 1.0f : math::clamp01(l.weight);
     l.time += s * cur.speed / cur.length;
     if (l.next < 0) {
       motion(cur, w);
       tryTransitions(ld, l, r.params);
-      continue;
+    } else {
+      const StateDef& nx = ld.states[static_cast<std::size_t>(l.next)];
+      l.nextTime += s * nx.speed / nx.length;
+      l.elapsed += s;
+      const float p = static_cast<float>(std::min(1.0, l.elapsed / l.duration));
+      motion(cur, w * (1 - p));
+      motion(nx, w * p);
+      if (l.elapsed >= l.duration) {
+        l.state = l.next;
+        l.time = l.nextTime;
+        l.next = -1;
+      }
     }
-    const StateDef& nx = ld.states[static_cast<std::size_t>(l.next)];
-    l.nextTime += s * nx.speed / nx.length;
-    l.elapsed += s;
-    const float p = static_cast<float>(std::min(1.0, l.elapsed / l.duration));
-    motion(cur, w * (1 - p));
-    motion(nx, w * p);
-    if (l.elapsed >= l.duration) {
-      l.state = l.next;
-      l.time = l.nextTime;
-      l.next = -1;
-    }
+    if (l.state != before && Log::get().tracing())
+      traceState(static_cast<int>(li), ld.states[static_cast<std::size_t>(l.state)].name);
   }
 
   deltaPosition_ = transform().rotation() * local;

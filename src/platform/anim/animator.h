@@ -137,13 +137,15 @@ class Animator : public Component {
   friend void installAnimationPass(Engine& e);
   // The runtime follows `controller`, so content and code may set it either way.
   Runtime& sync() const;
+  void reinstall() const;
+  void traceState(int layer, const std::string& name) const;
   int param(std::string_view name, int type) const;
   void rootMotion();
   void ikPass();
 
   mutable std::unique_ptr<Runtime, void (*)(Runtime*)> rt_{nullptr, nullptr};
-  Engine* engine_ = nullptr;     // the engine whose pass runs it, set when enabled
-  std::uint64_t serial_ = 0;     // creation order
+  Engine* engine_ = nullptr;  // the engine whose pass runs it, set when enabled
+  std::uint64_t serial_ = 0;  // creation order
   glm::vec3 deltaPosition_{0};
   glm::quat deltaRotation_{1, 0, 0, 0};
   std::vector<IKRecord> ik_;

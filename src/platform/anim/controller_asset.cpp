@@ -25,9 +25,12 @@ std::string kindOf(const Json& j) {
 
 const char* typeWord(ParamType t) {
   switch (t) {
-    case ParamType::Float: return "float";
-    case ParamType::Bool: return "bool";
-    case ParamType::Int: return "int";
+    case ParamType::Float:
+      return "float";
+    case ParamType::Bool:
+      return "bool";
+    case ParamType::Int:
+      return "int";
   }
   return "?";
 }
@@ -53,7 +56,8 @@ class Parser {
     if (!root.contains("layers")) fail("", "an animation controller needs \"layers\"");
     const Json& ls = root["layers"];
     if (!ls.is_array() || ls.empty()) fail("/layers", "expected a non-empty array of layers");
-    for (std::size_t i = 0; i < ls.size(); ++i) a->layers.push_back(layer(ls[i], "/layers/" + std::to_string(i), *a, i));
+    for (std::size_t i = 0; i < ls.size(); ++i)
+      a->layers.push_back(layer(ls[i], "/layers/" + std::to_string(i), *a, i));
     return a;
   }
 
@@ -89,8 +93,8 @@ class Parser {
   float atLeast(const Json& obj, const char* key, const std::string& ptr, float def, float lo, bool strict) const {
     float v = number(obj, key, ptr, def);
     if (strict ? !(v > lo) : !(v >= lo))
-      fail(ptr + "/" + key, std::string("\"") + key + "\" must be " + (strict ? "greater than " : "at least ") +
-                                numText(lo));
+      fail(ptr + "/" + key,
+           std::string("\"") + key + "\" must be " + (strict ? "greater than " : "at least ") + numText(lo));
     return v;
   }
   bool boolean(const Json& obj, const char* key, const std::string& ptr, bool def) const {
@@ -121,10 +125,14 @@ class Parser {
       ParamDef d;
       d.name = text(p, "name", ptr, "a parameter");
       const std::string& type = text(p, "type", ptr, "a parameter");
-      if (type == "float") d.type = ParamType::Float;
-      else if (type == "bool") d.type = ParamType::Bool;
-      else if (type == "int") d.type = ParamType::Int;
-      else fail(ptr + "/type", "unknown parameter type \"" + type + "\" (expected \"float\", \"bool\" or \"int\")");
+      if (type == "float")
+        d.type = ParamType::Float;
+      else if (type == "bool")
+        d.type = ParamType::Bool;
+      else if (type == "int")
+        d.type = ParamType::Int;
+      else
+        fail(ptr + "/type", "unknown parameter type \"" + type + "\" (expected \"float\", \"bool\" or \"int\")");
       if (p.contains("default")) {
         const Json& v = p["default"];
         const std::string vp = ptr + "/default";
@@ -145,7 +153,8 @@ class Parser {
   int paramRef(const Json& j, const std::string& ptr, const ControllerAsset& a, bool nullable,
                std::initializer_list<ParamType> types) const {
     if (nullable && j.is_null()) return -1;
-    if (!j.is_string()) fail(ptr, "expected a parameter name" + std::string(nullable ? " or null" : "") + ", found " + kindOf(j));
+    if (!j.is_string())
+      fail(ptr, "expected a parameter name" + std::string(nullable ? " or null" : "") + ", found " + kindOf(j));
     const std::string& n = j.get_ref<const std::string&>();
     int i = a.param(n);
     if (i < 0) fail(ptr, "unknown parameter \"" + n + "\"");
@@ -167,7 +176,8 @@ class Parser {
     if (j.contains("velocity")) {
       const Json& v = j["velocity"];
       if (!v.is_array() || v.size() != 3) fail(ptr + "/velocity", "expected an array of 3 numbers");
-      for (int k = 0; k < 3; ++k) rm.velocity[k] = number(v[static_cast<std::size_t>(k)], ptr + "/velocity/" + std::to_string(k));
+      for (int k = 0; k < 3; ++k)
+        rm.velocity[k] = number(v[static_cast<std::size_t>(k)], ptr + "/velocity/" + std::to_string(k));
     }
     if (j.contains("scale")) {
       const Json& s = j["scale"];
@@ -188,7 +198,8 @@ class Parser {
     keys(j, ptr, {"name", "tags", "length", "loop", "speed", "rootMotion"}, "a state");
     StateDef s;
     s.name = text(j, "name", ptr, "a state");
-    if (s.name == "any") fail(ptr + "/name", "\"any\" names every state in a transition; a state cannot be called that");
+    if (s.name == "any")
+      fail(ptr + "/name", "\"any\" names every state in a transition; a state cannot be called that");
     if (j.contains("tags")) {
       const Json& t = j["tags"];
       if (!t.is_array()) fail(ptr + "/tags", "expected an array of texts, found " + kindOf(t));
@@ -214,7 +225,8 @@ class Parser {
     for (int k = 0; k < 5; ++k)
       if (j.contains(ops[k])) {
         if (found >= 0)
-          fail(ptr + "/" + ops[k], std::string("a condition has one test; found \"") + ops[found] + "\" and \"" + ops[k] + "\"");
+          fail(ptr + "/" + ops[k],
+               std::string("a condition has one test; found \"") + ops[found] + "\" and \"" + ops[k] + "\"");
         found = k;
       }
     if (found < 0) fail(ptr, "a condition needs one of \"is\", \"greater\", \"less\", \"equals\", \"notEqual\"");
@@ -292,7 +304,8 @@ class Parser {
         if (t.contains("when")) {
           const Json& w = t["when"];
           if (!w.is_array()) fail(tp + "/when", "expected an array of conditions, found " + kindOf(w));
-          for (std::size_t k = 0; k < w.size(); ++k) d.when.push_back(condition(w[k], tp + "/when/" + std::to_string(k), a));
+          for (std::size_t k = 0; k < w.size(); ++k)
+            d.when.push_back(condition(w[k], tp + "/when/" + std::to_string(k), a));
         }
         if (t.contains("exitTime")) d.exitTime = atLeast(t, "exitTime", tp, 0, 0, false);
         d.duration = atLeast(t, "duration", tp, 0.1f, 0, false);
@@ -358,7 +371,8 @@ void readField(const Json& j, AnimControllerRef& v, LoadContext& ctx) {
   Engine* e = Engine::currentOrNull();
   const std::string dir = e ? e->contentDir() : std::string(".");
   const std::string path = dir + "/anim/" + name + ".json";
-  if (!std::filesystem::exists(path)) ctx.fail("no animation controller named \"" + name + "\" (looked for " + path + ")");
+  if (!std::filesystem::exists(path))
+    ctx.fail("no animation controller named \"" + name + "\" (looked for " + path + ")");
   std::shared_ptr<const ControllerAsset> a;
   try {
     a = loadControllerAsset(dir, name);

@@ -2,13 +2,12 @@
 // The parsed form of content/anim/NAME.json. Names are resolved to indices
 // at load time so the per-frame work never compares strings.
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 namespace ht {
 
@@ -32,11 +31,11 @@ struct Condition {
 };
 
 struct RootMotionDef {
-  glm::vec3 velocity{0};      // local units per second
+  glm::vec3 velocity{0};        // local units per second
   int scale[3] = {-1, -1, -1};  // float parameter per axis, -1 = unscaled
-  float turnRate = 0;         // degrees per second about the object's up axis
+  float turnRate = 0;           // degrees per second about the object's up axis
   int turnScale = -1;
-  bool moves = false;         // any velocity or turn at all
+  bool moves = false;  // any velocity or turn at all
 };
 
 struct StateDef {
