@@ -1,0 +1,129 @@
+// End-to-end: the hero driven only through the script language.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
+
+#include "scenarios/run_game.h"
+
+using namespace ht::test;
+
+namespace {
+
+const char* kHero = "Characters/Character1";
+
+std::vector<std::array<float, 3>> positions(const GameRun& run, const std::string& path) {
+  std::vector<std::array<float, 3>> out;
+  std::string head = "where: " + path + " ";
+  for (auto& l : run.lines()) {
+    if (l.rfind(head, 0) != 0) continue;
+    std::istringstream in(l.substr(head.size()));
+    std::array<float, 3> p{};
+    in >> p[0] >> p[1] >> p[2];
+    out.push_back(p);
+  }
+  return out;
+}
+
+GameRun level(const std::string& name, const std::string& script, const std::string& prefs = R"({"level": 1, "itemselected": 1})") {
+  std::string d = freshDir(name);
+  writeFile(d + "/data/prefs.json", prefs);
+  return runGame(d, "--trace --scene Challenge", script);
+}
+
+std::string anim(const std::string& what) { return std::string("trace: anim ") + kHero + " " + what; }
+
+}  // namespace
+
+TEST(Hero, WalksUnderTheVerticalAxisStopsAndTurnsWithMouseX) {
+  GameRun run = level("hero-walk",
+                      "frames 5\nwhere Character1\n"
+                      "axis Vertical 1\nwait 1\nwhere Character1\n"
+                      "axis Vertical 0\nwait 1.5\nwhere Character1\nwait 0.5\nwhere Character1\n"
+                      "axis Vertical 1\naxis Mouse X 1\nwait 1\naxis Mouse X 0\naxis Vertical 0\nwait 1\nwhere Character1\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto p = positions(run, kHero);
+  ASSERT_EQ(p.size(), 5u);
+  EXPECT_GT(p[1][2] - p[0][2], 2.0f) << "root motion carries it forward";
+  EXPECT_NEAR(p[2][2], p[3][2], 0.01f) << "it stops once the axis is back at 0";
+  EXPECT_GT(p[4][0] - p[3][0], 1.0f) << "turning right while walking bends the path to +X";
+}
+
+TEST(Hero, JumpsAndLands) {
+  GameRun run = level("hero-jump", "frames 10\nbutton Jump\nframes 12\nwhere Character1\nwait 2\nwhere Character1\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto p = positions(run, kHero);
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_GT(p[0][1], 0.5f) << "in the air";
+  EXPECT_NEAR(p[1][1], 0.0f, 0.05f) << "back on the floor";
+  int jump = run.index(anim("state Jump"));
+  ASSERT_GE(jump, 0);
+  EXPECT_GT(run.index(anim("state Land")), jump);
+  EXPECT_TRUE(run.has("trace: sound " + std::string(kHero) + " jump"));
+}
+
+TEST(Hero, EvadesOnADoubleTapOfWInsideTheWindowOnly) {
+  struct Case {
+    int framesBetween;
+    bool evades;
+  } cases[] = {{12, true}, {3, false}, {30, false}};
+  for (const Case& c : cases) {
+    GameRun run = level("hero-evade", "frames 10\npress W\nframes " + std::to_string(c.framesBetween - 1) +
+                                          "\npress W\nframes 30\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.has(anim("Evade_F True")), c.evades) << c.framesBetween << " frames apart";
+    EXPECT_EQ(run.has(anim("state Evade.Forward")), c.evades) << c.framesBetween << " frames apart";
+  }
+}
+
+TEST(Hero, CyclesDrawsAndFightsWithAWeapon) {
+  GameRun run = level("hero-combat", "frames 10\npress Q\nframes 10\npress C\nframes 30\nmouse 0 hold\nframes 20\nmouse 0 release\nframes 30\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  int drawn = run.index(anim("Bow True"));
+  ASSERT_GE(drawn, 0) << "the start-up cycle gave the sword, Q the bow, C draws it";
+  EXPECT_GT(run.index(anim("Attack1 True")), drawn);
+  EXPECT_GT(run.index(anim("state Shoot.Bow")), drawn);
+  EXPECT_GT(run.index(anim("Attack1 False")), run.index(anim("state Shoot.Bow")));
+}
+
+TEST(Hero, TheCameraFollowsAndSwitchesModeOnTheNumberKeys) {
+  GameRun run = level("hero-camera",
+                      "frames 5\nwhere MainCamera\naxis Vertical 1\nwait 1\nwhere MainCamera\n"
+                      "press 1\nframes 10\nwhere MainCamera\nwhere Character1\npress 3\nframes 10\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto cam = positions(run, "MainCamera");
+  auto hero = positions(run, kHero);
+  ASSERT_EQ(cam.size(), 3u);
+  ASSERT_EQ(hero.size(), 1u);
+  EXPECT_GT(cam[1][2] - cam[0][2], 2.0f) << "the camera follows the walking hero";
+  // First person: the camera sits at the head, not behind the hero.
+  EXPECT_NEAR(cam[2][2], hero[0][2], 0.6f);
+  EXPECT_GT(cam[2][1], 1.2f);
+  // Only third person writes its distance line: count them between the "where" marks
+  // (skipping a few frames' worth of lines after each key press).
+  auto lines = run.lines();
+  std::vector<std::size_t> marks;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind("where: MainCamera", 0) == 0) marks.push_back(i);
+  ASSERT_EQ(marks.size(), 3u);
+  auto camdis = [&](std::size_t from, std::size_t to) {
+    int n = 0;
+    for (std::size_t i = from; i < to && i < lines.size(); ++i) n += lines[i].rfind(" camdis ", 0) == 0;
+    return n;
+  };
+  EXPECT_GT(camdis(marks[0], marks[1]), 30) << "walking in third person";
+  EXPECT_EQ(camdis(marks[1] + 20, marks[2]), 0) << "first person after 1";
+  EXPECT_GT(camdis(marks[2] + 20, lines.size()), 3) << "3 brings third person back";
+}
+
+TEST(Hero, WalksToTheTargetOfLevelOneAndClearsItWithABomb) {
+  GameRun run = level("hero-level1",
+                      "frames 5\naxis Vertical 1\nwait 1.8\naxis Vertical 0\nwait 0.5\npress P\nwait 4\n",
+                      R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.has(anim("Push True")));
+  EXPECT_GE(run.index("trace: spawned ColorBomb"), 0);
+  EXPECT_GE(run.index("Targets Decrement"), 0);
+  EXPECT_EQ(run.count("Level Complete"), 1);
+  EXPECT_GE(run.index("trace: shown CanvasGamePLay/LevelComplete"), 0);
+}
