@@ -18,18 +18,32 @@ namespace {
 
 using namespace ht;
 
-void BM_HeroFrame(benchmark::State& state) {
-  registerGameTypes();
-  PrefStore prefs("/tmp/ht-bench-prefs");
-  PrefStore::setCurrent(&prefs);
-  Log::get().setSink(nullptr);
+// An engine with physics, the animation pass, the game's content and a touch layer.
+struct Stage {
+  Stage() {
+    registerGameTypes();
+    PrefStore::setCurrent(&prefs);
+    Log::get().setSink(nullptr);
+    installAnimationPass(e);
+    e.setContentDir(HT_CONTENT_DIR);
+    TouchControls::setCurrent(&touch);
+    e.hooks.sampleInput = [this] { touch.beginFrame(); };
+  }
+  ~Stage() {
+    Log::get().setSink(stdout);
+    TouchControls::setCurrent(nullptr);
+    PrefStore::setCurrent(nullptr);
+  }
+  PrefStore prefs{"/tmp/ht-bench-prefs"};
   Engine e;
-  PhysicsWorld world(e);
-  installAnimationPass(e);
-  e.setContentDir(HT_CONTENT_DIR);
+  PhysicsWorld world{e};
   TouchControls touch;
-  TouchControls::setCurrent(&touch);
-  e.hooks.sampleInput = [&] { touch.beginFrame(); };
+};
+
+void BM_HeroFrame(benchmark::State& state) {
+  Stage stage;
+  Engine& e = stage.e;
+  TouchControls& touch = stage.touch;
   GameObject* floor = e.createObject("Floor");
   floor->AddComponent<BoxCollider>()->setSize({400, 1, 400});
   floor->transform().setPosition({0, -0.5f, 0});
@@ -47,25 +61,14 @@ void BM_HeroFrame(benchmark::State& state) {
   }
   state.counters["frame_budget_used"] =
       benchmark::Counter(static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  Log::get().setSink(stdout);
-  TouchControls::setCurrent(nullptr);
-  PrefStore::setCurrent(nullptr);
 }
 BENCHMARK(BM_HeroFrame)->Unit(benchmark::kMicrosecond);
 
 // A hundred heroes walking side by side, cameras off.
 void BM_HundredHeroesFrame(benchmark::State& state) {
-  registerGameTypes();
-  PrefStore prefs("/tmp/ht-bench-prefs");
-  PrefStore::setCurrent(&prefs);
-  Log::get().setSink(nullptr);
-  Engine e;
-  PhysicsWorld world(e);
-  installAnimationPass(e);
-  e.setContentDir(HT_CONTENT_DIR);
-  TouchControls touch;
-  TouchControls::setCurrent(&touch);
-  e.hooks.sampleInput = [&] { touch.beginFrame(); };
+  Stage stage;
+  Engine& e = stage.e;
+  TouchControls& touch = stage.touch;
   GameObject* floor = e.createObject("Floor");
   floor->AddComponent<BoxCollider>()->setSize({1000, 1, 1000});
   floor->transform().setPosition({0, -0.5f, 0});
@@ -83,9 +86,6 @@ void BM_HundredHeroesFrame(benchmark::State& state) {
       for (int i = 0; i < 100; ++i)
         heroes[static_cast<std::size_t>(i)]->GetComponent<Rigidbody>()->setPosition({(i % 10) * 4.0f, 0, (i / 10) * 4.0f});
   }
-  Log::get().setSink(stdout);
-  TouchControls::setCurrent(nullptr);
-  PrefStore::setCurrent(nullptr);
 }
 BENCHMARK(BM_HundredHeroesFrame)->Unit(benchmark::kMicrosecond);
 

@@ -178,6 +178,10 @@ class HeroCtrl : public Component {
   void WallRun();
 
  private:
+  // Shared by the base and combat handlers, which tell the gaits apart differently.
+  void gaitToggles(bool inWalk, bool inSprint, bool inSneak);
+  void landingReadinessGrounded(float dt);
+  void landingReadinessAirborne(float dt);
   void sampleInput();
   void groundProbe();
   void feedParameters();

@@ -194,45 +194,13 @@ void HeroCtrl::_Combat() {
     }
 
     // Unlike _Base, the combat trees are told apart by tag.
-    if (doWalk) {
-      if (st.IsTag("WalkTree")) {
-        a->SetBool("Walking", false);
-      } else {
-        a->SetBool("Walking", true);
-        a->SetBool("Sneaking", false);
-        a->SetBool("Sprinting", false);
-      }
-    } else if (doSprint) {
-      if (st.IsTag("SprintTree")) {
-        a->SetBool("Sprinting", false);
-      } else {
-        a->SetBool("Sprinting", true);
-        a->SetBool("Walking", false);
-        a->SetBool("Sneaking", false);
-      }
-    } else if (doSneak) {
-      if (st.IsTag("SneakTree")) {
-        a->SetBool("Sneaking", false);
-      } else {
-        a->SetBool("Sneaking", true);
-        a->SetBool("Walking", false);
-        a->SetBool("Sprinting", false);
-      }
-    }
+    gaitToggles(st.IsTag("WalkTree"), st.IsTag("SprintTree"), st.IsTag("SneakTree"));
 
     WallGround();
 
-    if (a->GetBool("CanLand")) {
-      groundTime = 0;
-    } else {
-      groundTime += dt;
-      if (groundTime >= 0.4f) a->SetBool("CanLand", true);
-    }
+    landingReadinessGrounded(dt);
   } else {
-    if (groundTime <= 0.3f) {
-      groundTime += dt;
-      a->SetBool("CanLand", groundTime >= 0.2f);
-    }
+    landingReadinessAirborne(dt);
     if (canRotate) hero->Rotate({0, turn, 0});
     WallRun();
   }

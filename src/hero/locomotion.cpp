@@ -38,48 +38,16 @@ void HeroCtrl::_Base() {
 
     unarmedAttackStep();
 
-    if (doWalk) {
-      if (st.IsName("WalkTree.TreeW")) {
-        a->SetBool("Walking", false);
-      } else {
-        a->SetBool("Walking", true);
-        a->SetBool("Sneaking", false);
-        a->SetBool("Sprinting", false);
-      }
-    } else if (doSprint) {
-      if (st.IsName("SprintTree.TreeS")) {
-        a->SetBool("Sprinting", false);
-      } else {
-        a->SetBool("Sprinting", true);
-        a->SetBool("Walking", false);
-        a->SetBool("Sneaking", false);
-      }
-    } else if (doSneak) {
-      if (st.IsName("SneakTree.TreeSn")) {
-        a->SetBool("Sneaking", false);
-      } else {
-        a->SetBool("Sneaking", true);
-        a->SetBool("Walking", false);
-        a->SetBool("Sprinting", false);
-      }
-    }
+    gaitToggles(st.IsName("WalkTree.TreeW"), st.IsName("SprintTree.TreeS"), st.IsName("SneakTree.TreeSn"));
 
     WallGround();
 
     GameObject* under = groundHitValid ? groundHit.gameObject() : nullptr;
     a->SetBool("Balancing", under && under->layer == 9);
 
-    if (a->GetBool("CanLand")) {
-      groundTime = 0;
-    } else {
-      groundTime += dt;
-      if (groundTime >= 0.4f) a->SetBool("CanLand", true);
-    }
+    landingReadinessGrounded(dt);
   } else {
-    if (groundTime <= 0.3f) {
-      groundTime += dt;
-      a->SetBool("CanLand", groundTime >= 0.2f);
-    }
+    landingReadinessAirborne(dt);
 
     if (canRotate) transform().Rotate({0, dt * mX * rotSpeed * 0.5f, 0}, true);
 
@@ -169,6 +137,48 @@ Routine HeroCtrl::DoubleLeft(float dTapSpeed, float coolDown) {
 }
 Routine HeroCtrl::DoubleRight(float dTapSpeed, float coolDown) {
   return watchDirection(*this, is2Right, doRight, "Evade_R", dTapSpeed, coolDown);
+}
+
+// Each key toggles its gait: pressed while in that gait it drops back to the
+// default one, otherwise it selects the gait and clears the other two.
+void HeroCtrl::gaitToggles(bool inWalk, bool inSprint, bool inSneak) {
+  auto pick = [this](const char* on, const char* offA, const char* offB) {
+    a->SetBool(on, true);
+    a->SetBool(offA, false);
+    a->SetBool(offB, false);
+  };
+  if (doWalk) {
+    if (inWalk)
+      a->SetBool("Walking", false);
+    else
+      pick("Walking", "Sneaking", "Sprinting");
+  } else if (doSprint) {
+    if (inSprint)
+      a->SetBool("Sprinting", false);
+    else
+      pick("Sprinting", "Walking", "Sneaking");
+  } else if (doSneak) {
+    if (inSneak)
+      a->SetBool("Sneaking", false);
+    else
+      pick("Sneaking", "Walking", "Sprinting");
+  }
+}
+
+void HeroCtrl::landingReadinessGrounded(float dt) {
+  if (a->GetBool("CanLand")) {
+    groundTime = 0;
+  } else {
+    groundTime += dt;
+    if (groundTime >= 0.4f) a->SetBool("CanLand", true);
+  }
+}
+
+void HeroCtrl::landingReadinessAirborne(float dt) {
+  if (groundTime <= 0.3f) {
+    groundTime += dt;
+    a->SetBool("CanLand", groundTime >= 0.2f);
+  }
 }
 
 }  // namespace ht

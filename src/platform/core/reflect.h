@@ -34,6 +34,20 @@ class LoadContext {
   virtual std::shared_ptr<const Template> templ(const std::string& name) = 0;
 };
 
+// Gives references and arrays the field name their errors report.
+template <class T>
+void setLabel(T&, const char*) {}
+template <class T>
+void setLabel(Ref<T>& r, const char* n) {
+  r.setName(n);
+}
+template <class T>
+void setLabel(List<T>& l, const char* n) {
+  l.setName(n);
+  for (auto& e : l.vec()) setLabel(e, n);
+}
+inline void setLabel(TemplateRef& t, const char* n) { t.setName(n); }
+
 void readField(const Json& j, int& v, LoadContext& ctx);
 void readField(const Json& j, float& v, LoadContext& ctx);
 void readField(const Json& j, double& v, LoadContext& ctx);
@@ -92,20 +106,6 @@ void readField(const Json& j, std::vector<T>& v, LoadContext& ctx) {
     ctx.leave();
   }
 }
-
-// Gives references and arrays the field name their errors report.
-template <class T>
-void setLabel(T&, const char*) {}
-template <class T>
-void setLabel(Ref<T>& r, const char* n) {
-  r.setName(n);
-}
-template <class T>
-void setLabel(List<T>& l, const char* n) {
-  l.setName(n);
-  for (auto& e : l.vec()) setLabel(e, n);
-}
-inline void setLabel(TemplateRef& t, const char* n) { t.setName(n); }
 
 struct FieldInfo {
   std::string name;
