@@ -9,6 +9,7 @@
 
 #include "app/game_types.h"
 #include "app/script.h"
+#include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
 #include "platform/app/settings.h"
 #include "platform/core/content.h"
@@ -153,6 +154,11 @@ int run(const RunOptions& opts) {
     }
   }
   for (auto& [k, v] : opts.settings) settings.set(k, v);
+  const std::string fill = settings.text("ads.fill", "always");
+  if (!ads::AdSdk::parseFill(fill)) {
+    say("setting ads.fill must be always, never or a whole number N of at least 1, not \"" + fill + "\"");
+    return kExitUsage;
+  }
 
   Random::seed(opts.seed);
 
@@ -177,6 +183,17 @@ int run(const RunOptions& opts) {
     return kExitUsage;
   }
   if (opts.offline) app.setNetwork(false);
+
+  // A headless run's real time is its frames times dt, so advert loads and
+  // closes land on the same frame in every run.
+  double realTime = 0;
+  ads::AdSdk& adsdk = ads::AdSdk::get();
+  adsdk.reset();
+  adsdk.setClock([&realTime] { return realTime; });
+  adsdk.configure(settings);
+  struct AdSdkRelease {
+    ~AdSdkRelease() { ads::AdSdk::get().reset(); }
+  } adsdkRelease;
 
   registerGameTypes();
   Engine engine;
@@ -229,7 +246,9 @@ int run(const RunOptions& opts) {
       if (player->quitRequested()) app.quit();
       break;
     }
+    adsdk.pump();
     engine.frame(opts.dt);
+    realTime += opts.dt;
     log.flush();
     if (engine.contentFailure) {
       status = kExitContent;

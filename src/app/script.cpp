@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
@@ -123,6 +124,19 @@ struct Parser {
       if (!argc(1, 1, "network on|off")) return false;
       if (c.args[0] != "on" && c.args[0] != "off") return bad("network takes on or off");
       return true;
+    }
+    if (v == "ad") {
+      if (c.args.empty()) return bad("usage: ad close | ad fill always|never|N");
+      if (c.args[0] == "close") return argc(1, 1, "ad close");
+      if (c.args[0] == "fill") {
+        if (!argc(2, 2, "ad fill always|never|N")) return false;
+        auto f = ads::AdSdk::parseFill(c.args[1]);
+        if (!f) return bad("ad fill takes always, never or a whole number N of at least 1, not \"" + c.args[1] + "\"");
+        c.hasInt = true;
+        c.intArg = *f;
+        return true;
+      }
+      return bad("ad takes close or fill, not \"" + c.args[0] + "\"");
     }
     if (v == "quit") return argc(0, 0, "quit");
     if (v == "spawn") {
@@ -284,6 +298,11 @@ bool ScriptPlayer::exec(const ScriptCommand& c) {
     app_.setFocus(c.args[0] == "gained");
   } else if (v == "network") {
     app_.setNetwork(c.args[0] == "on");
+  } else if (v == "ad") {
+    if (c.args[0] == "fill")
+      ads::AdSdk::get().setFill(c.intArg);
+    else if (!ads::AdSdk::get().closeFullScreen())
+      return fail(c, "ad close: no full-screen advert is showing");
   } else if (v == "quit") {
     quit_ = true;
   } else if (v == "spawn") {
