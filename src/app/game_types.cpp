@@ -1,5 +1,6 @@
 #include "app/game_types.h"
 
+#include "ads/register_ads.h"
 #include "hero/register_hero.h"
 #include "menus/register_menus.h"
 #include "platform/anim/animator.h"
@@ -19,6 +20,7 @@ void registerGameTypes() {
   registerProgressTypes();
   registerMenuTypes();
   registerWorldTypes();
+  registerAdsTypes();
   registerHeroTypes();
 }
 

@@ -1,0 +1,191 @@
+#include "ads/AppOpenAds.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "ads/register_ads.h"
+#include "app/game_types.h"
+#include "platform/adsdk/adsdk.h"
+#include "platform/app/app.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/prefs/prefs.h"
+#include "test_support.h"
+
+namespace ht {
+namespace {
+
+using ads::AdSdk;
+
+constexpr double kHour = 3600;
+
+// One app-open manager in a live engine, the SDK on a clock the test moves.
+class AppOpenAdsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerGameTypes();
+    registerAdsTypes();
+    prefs_ = std::make_unique<PrefStore>(test::freshTestDir("ads").string());
+    PrefStore::setCurrent(prefs_.get());
+    App::setCurrent(&app_);
+    AdSdk::get().reset();
+    AdSdk::get().setClock([this] { return clock_; });
+    Log::get().setCapture(true);
+    Log::get().clearCaptured();
+    Log::get().setTrace(true);
+    manager_ = e_.createObject("AppOpen")->AddComponent<AppOpenAds>();
+    manager_->AppOpenID = "open-unit";
+  }
+  void TearDown() override {
+    AdSdk::get().reset();
+    Log::get().setTrace(false);
+    Log::get().setCapture(false);
+    App::setCurrent(nullptr);
+    PrefStore::setCurrent(nullptr);
+  }
+  // Lets time pass and delivers whatever the SDK has for us, between frames.
+  void after(double seconds) {
+    clock_ += seconds;
+    for (int i = 0; i < 4; ++i) {
+      AdSdk::get().pump();
+      e_.frame(1.0 / 60);
+    }
+  }
+  void loadAd() {
+    manager_->LoadAd();
+    after(2);
+  }
+  // Leaves the app and comes back.
+  void returnToApp() {
+    app_.setFocus(false);
+    app_.setFocus(true);
+    after(0);
+  }
+  void closeCover() {
+    AdSdk::get().closeFullScreen();
+    after(0);
+  }
+  int shows() const { return static_cast<int>(Log::get().count("trace: ads appopen show")); }
+  int count(const std::string& line) const { return static_cast<int>(Log::get().count(line)); }
+
+  double clock_ = 1000;
+  App app_;
+  std::unique_ptr<PrefStore> prefs_;
+  Engine e_;
+  AppOpenAds* manager_ = nullptr;
+};
+
+TEST_F(AppOpenAdsTest, TheLatestCreatedManagerBecomesTheInstance) {
+  EXPECT_EQ(AppOpenAds::instance.get(), manager_);
+  auto* later = e_.createObject("AppOpen2")->AddComponent<AppOpenAds>();
+  EXPECT_EQ(AppOpenAds::instance.get(), later);
+  EXPECT_TRUE(manager_->enabled());
+}
+
+TEST_F(AppOpenAdsTest, FocusGainShowsTheLoadedAdvertOnceAndLogsItsEvents) {
+  loadAd();
+  ASSERT_TRUE(manager_->ad);
+  EXPECT_TRUE(manager_->IsAdAvailable());
+  EXPECT_EQ(count("trace: ads appopen load open-unit portrait"), 1);
+
+  returnToApp();
+  EXPECT_EQ(shows(), 1);
+  EXPECT_TRUE(manager_->isShowingAd);
+  EXPECT_EQ(count("Displayed app open ad"), 1);
+  EXPECT_EQ(count("Recorded ad impression"), 1);
+  EXPECT_EQ(count("Received paid event. (currency: USD, value: 1000"), 1);
+
+  // Coming back again while it still covers the app must not show it twice.
+  returnToApp();
+  EXPECT_EQ(shows(), 1);
+
+  closeCover();
+  EXPECT_EQ(count("Closed app open ad"), 1);
+  EXPECT_FALSE(manager_->ad);
+  EXPECT_FALSE(manager_->isShowingAd);
+
+  // Nothing loads a new one after a dismissal.
+  returnToApp();
+  returnToApp();
+  EXPECT_EQ(shows(), 1);
+}
+
+TEST_F(AppOpenAdsTest, AnAdvertExpiresFourHoursAfterItLoaded) {
+  struct Case {
+    double age;
+    bool shown;
+  };
+  for (const Case c : {Case{0, true}, Case{4 * kHour - 60, true}, Case{4 * kHour, false}, Case{5 * kHour, false}}) {
+    SCOPED_TRACE(c.age);
+    manager_->ad.reset();
+    manager_->isShowingAd = false;
+    AdSdk::get().closeFullScreen();
+    loadAd();
+    ASSERT_TRUE(manager_->ad);
+    const int before = shows();
+    clock_ += c.age;
+    EXPECT_EQ(manager_->IsAdAvailable(), c.shown);
+    returnToApp();
+    EXPECT_EQ(shows() - before, c.shown ? 1 : 0);
+  }
+}
+
+TEST_F(AppOpenAdsTest, TheSkipFlagSwallowsExactlyOneFocusGain) {
+  loadAd();
+  manager_->isInterstitialAd = true;
+  returnToApp();
+  EXPECT_EQ(shows(), 0);
+  EXPECT_FALSE(manager_->isInterstitialAd);
+  returnToApp();
+  EXPECT_EQ(shows(), 1);
+}
+
+TEST_F(AppOpenAdsTest, FocusGainBeforeAnyLoadAndFocusLossShowNothing) {
+  returnToApp();
+  manager_->LoadAd();  // still loading
+  returnToApp();
+  EXPECT_EQ(shows(), 0);
+  after(2);
+  app_.setFocus(false);
+  after(0);
+  EXPECT_EQ(shows(), 0);
+}
+
+TEST_F(AppOpenAdsTest, ALoadErrorIsLoggedAndKeepsTheHeldAdvert) {
+  loadAd();
+  const auto held = manager_->ad;
+  const double loadedAt = manager_->loadTime;
+  AdSdk::get().setFill(AdSdk::kFillNever);
+  loadAd();
+  EXPECT_EQ(count("Failed to load the ad. (reason: No fill.)"), 1);
+  EXPECT_EQ(manager_->ad, held);
+  EXPECT_EQ(manager_->loadTime, loadedAt);
+}
+
+TEST_F(AppOpenAdsTest, AFailedPresentationIsLoggedAndTheAdvertIsTriedAgainLater) {
+  loadAd();
+  ads::InterstitialAd other("other");
+  other.loadAd();
+  after(2);
+  other.show();
+  after(0);
+  ASSERT_TRUE(AdSdk::get().fullScreenShowing());
+
+  manager_->ShowAdIfAvailable();
+  after(0);
+  EXPECT_EQ(count("Failed to present the ad (reason: Another full-screen ad is already showing.)"), 1);
+  EXPECT_TRUE(manager_->ad);
+  EXPECT_FALSE(manager_->isShowingAd);
+
+  // Returning from an advert that did not set the skip flag shows the app-open one.
+  closeCover();
+  EXPECT_EQ(shows(), 2);
+  EXPECT_TRUE(manager_->isShowingAd);
+  // Each attempt subscribed the handlers again, so the same advert reports twice.
+  EXPECT_EQ(count("Displayed app open ad"), 2);
+}
+
+}  // namespace
+}  // namespace ht
