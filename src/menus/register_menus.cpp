@@ -1,8 +1,15 @@
 #include "menus/register_menus.h"
 
+#include "ads/register_ads.h"
+#include "menus/GameTypeMain.h"
+#include "menus/LevelSelection.h"
+#include "menus/MMGolemCamera.h"
+#include "menus/MainMenuScript.h"
 #include "menus/ReloadLvl.h"
+#include "menus/RotateArroundCam.h"
 #include "menus/SceneSwitch.h"
 #include "menus/loadingMM.h"
+#include "menus/register_characters.h"
 #include "platform/core/reflect.h"
 
 namespace ht {
@@ -12,6 +19,14 @@ void registerMenuTypes() {
   r.add<loadingMM>("loadingMM");
   r.add<SceneSwitch>("SceneSwitch");
   r.add<ReloadLvl>("ReloadLvl");
+  r.add<MMGolemCamera>("MMGolemCamera");
+  r.add<RotateArroundCam>("RotateArroundCam");
+  r.add<MainMenuScript>("MainMenuScript");
+  r.add<GameTypeMain>("GameTypeMain");
+  r.add<LevelSelection>("LevelSelection");
+  registerCharacterTypes();
+  // The menu scene carries the advert manager its buttons call.
+  registerAdsTypes();
 }
 
 }  // namespace ht
