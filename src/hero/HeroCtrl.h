@@ -178,6 +178,7 @@ class HeroCtrl : public Component {
   void WallRun();
 
  private:
+  friend struct HeroCtrlSteps;  // tests drive the base handler's steps one by one
   // Shared by the base and combat handlers, which tell the gaits apart differently.
   void gaitToggles(bool inWalk, bool inSprint, bool inSneak);
   void landingReadinessGrounded(float dt);

@@ -1,5 +1,6 @@
 // Weapons: the cycle and its skips, draw and holster swaps with their locks,
 // the put-away, the weapon and unarmed steps of the base state, and combat.
+#include "hero/hero_steps.h"
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -24,31 +25,14 @@
 #include "test_support.h"
 
 namespace ht {
+
+
 namespace {
 
 using nlohmann::json;
 using W = WeaponState;
 
-// The base-state steps are private; explicit instantiation may name them.
-template <class Tag, typename Tag::type M>
-struct Grant {
-  friend typename Tag::type member(Tag) { return M; }
-};
-struct WeaponStep {
-  using type = bool (HeroCtrl::*)(bool&);
-  friend type member(WeaponStep);
-};
-struct UnarmedStep {
-  using type = void (HeroCtrl::*)();
-  friend type member(UnarmedStep);
-};
-struct ComboStep {
-  using type = void (HeroCtrl::*)();
-  friend type member(ComboStep);
-};
-template struct Grant<WeaponStep, &HeroCtrl::baseWeaponStep>;
-template struct Grant<UnarmedStep, &HeroCtrl::unarmedAttackStep>;
-template struct Grant<ComboStep, &HeroCtrl::comboResetStep>;
+
 
 using Slot = Ref<GameObject> HeroCtrl::Weapons::*;
 const std::array<std::pair<const char*, Slot>, 9> kSlots{{
@@ -154,7 +138,7 @@ class CombatTest : public ::testing::Test {
       renderer(name)->setEnabled(std::find(names.begin(), names.end(), name) != names.end());
   }
   void cycle() { h_->StartCoroutine(h_->NextWeapon()); }
-  bool weaponStep(bool& taken) { return (h_->*member(WeaponStep{}))(taken); }
+  bool weaponStep(bool& taken) { return HeroCtrlSteps::weapon(*h_, taken); }
   void drawn(W w) {
     h_->weaponState = w;
     h_->baseState = BaseState::Combat;
@@ -502,7 +486,7 @@ TEST_P(CombatUnarmedTest, PunchesAndKicksWithSoundAndLog) {
   h_->doAtk1Down = c.atk1;
   h_->doAtk2Down = c.atk2;
   anim_->SetBool("Sprinting", true);
-  (h_->*member(UnarmedStep{}))();
+  HeroCtrlSteps::unarmed(*h_);
   const bool any = c.set != nullptr;
   EXPECT_EQ(anim_->GetBool("Attack1"), any && std::string(c.set) == "Attack1");
   EXPECT_EQ(anim_->GetBool("Attack2"), any && std::string(c.set) == "Attack2");
@@ -538,7 +522,7 @@ TEST_P(CombatComboResetTest, FirstBlowClearsPast70PercentUnlessHeldSecondAlways)
   h_->doAtk2 = c.held2;
   anim_->SetBool("Attack1", true);
   anim_->SetBool("Attack2", true);
-  (h_->*member(ComboStep{}))();
+  HeroCtrlSteps::combo(*h_);
   EXPECT_EQ(anim_->GetBool("Attack1"), c.attack1);
   EXPECT_EQ(anim_->GetBool("Attack2"), c.attack2);
 }

@@ -1,5 +1,6 @@
 // Special attacks: one latch for four timed attacks, first input wins, the
 // landing effect and the reset chain.
+#include "hero/hero_steps.h"
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -20,30 +21,13 @@
 #include "test_support.h"
 
 namespace ht {
+
+
 namespace {
 
 using nlohmann::json;
 
-// The base-state steps are private; explicit instantiation may name them.
-template <class Tag, typename Tag::type M>
-struct Grant {
-  friend typename Tag::type member(Tag) { return M; }
-};
-struct ActionStep {
-  using type = void (HeroCtrl::*)();
-  friend type member(ActionStep);
-};
-struct LandingStep {
-  using type = void (HeroCtrl::*)();
-  friend type member(LandingStep);
-};
-struct Resets {
-  using type = void (HeroCtrl::*)();
-  friend type member(Resets);
-};
-template struct Grant<ActionStep, &HeroCtrl::baseActionStep>;
-template struct Grant<LandingStep, &HeroCtrl::landingEffectStep>;
-template struct Grant<Resets, &HeroCtrl::actionResets>;
+
 
 const std::vector<std::string> kBools{"Dance", "Pull", "Push", "Throw", "Jump"};
 
@@ -124,7 +108,7 @@ class SpecialTest : public ::testing::Test {
       h_->*in = in == input;
     actionStep();
   }
-  void actionStep() { (h_->*member(ActionStep{}))(); }
+  void actionStep() { HeroCtrlSteps::action(*h_); }
   std::vector<std::string> sounds() {
     std::vector<std::string> out;
     for (auto& p : Audio::get().played) out.push_back(p.second);
@@ -268,12 +252,12 @@ TEST_F(SpecialTest, ABusyLatchStillAnimatesButStartsNoAttack) {
 TEST_F(SpecialTest, AReachedJumpStateArmsExactlyOneLandingEffect) {
   h_->st.tags = {"Jump"};
   anim_->SetBool("Jump", true);
-  (h_->*member(Resets{}))();
+  HeroCtrlSteps::resets(*h_);
   EXPECT_FALSE(anim_->GetBool("Jump"));
   EXPECT_TRUE(Log::get().contains("jump false"));
   EXPECT_TRUE(h_->groundcheck);
 
-  for (int i = 0; i < 3; ++i) (h_->*member(LandingStep{}))();
+  for (int i = 0; i < 3; ++i) HeroCtrlSteps::landing(*h_);
   EXPECT_FALSE(h_->groundcheck);
   EXPECT_EQ(Log::get().count("jump false 1"), 1u);
   auto fx = copies("Hammer");
@@ -296,7 +280,7 @@ TEST_P(SpecialResetTest, OneElseChainOnTheStateTags) {
   const auto& c = GetParam();
   h_->st.tags = c.tags;
   for (const std::string& b : kBools) anim_->SetBool(b, true);
-  (h_->*member(Resets{}))();
+  HeroCtrlSteps::resets(*h_);
   for (const std::string& b : kBools) {
     const bool cleared = std::find(c.cleared.begin(), c.cleared.end(), b) != c.cleared.end();
     EXPECT_EQ(anim_->GetBool(b), !cleared) << b;
