@@ -1,5 +1,7 @@
 // Special attacks started by the action inputs of _Base, the landing effect
 // and the jump, dance and action resets.
+#include <array>
+
 #include "hero/HeroCtrl.h"
 #include "platform/core/log.h"
 
@@ -13,6 +15,14 @@ GameObject* spawnAt(const TemplateRef& t, const Ref<Transform>& point) {
 // A copy may already be gone by the time its removal is due.
 void removeLater(const Ref<GameObject>& copy, float seconds) {
   if (GameObject* o = copy.get()) Destroy(o, seconds);
+}
+
+// The vegetable, bomb and fire attacks all spawn at the three VB points, in order.
+std::array<Ref<GameObject>, 3> spawnAtVB(const HeroCtrl& h, const TemplateRef& t) {
+  Ref<GameObject> c1 = spawnAt(t, h.insPointEffectVB1);
+  Ref<GameObject> c2 = spawnAt(t, h.insPointEffectVB2);
+  Ref<GameObject> c3 = spawnAt(t, h.insPointEffectVB3);
+  return {c1, c2, c3};
 }
 
 }  // namespace
@@ -43,20 +53,16 @@ void HeroCtrl::baseActionStep() {
 
 Routine HeroCtrl::waitforVegitableAttack() {
   co_await WaitSeconds{1.3};
-  Ref<GameObject> c1 = spawnAt(effectvegitable, insPointEffectVB1);
-  Ref<GameObject> c2 = spawnAt(effectvegitable, insPointEffectVB2);
-  Ref<GameObject> c3 = spawnAt(effectvegitable, insPointEffectVB3);
+  const auto copies = spawnAtVB(*this, effectvegitable);
   AttackCallingOne = true;
-  for (const auto& c : {c1, c2, c3}) removeLater(c, 7);
+  for (const auto& c : copies) removeLater(c, 7);
 }
 
 Routine HeroCtrl::waitforBombAttack() {
   co_await WaitSeconds{0.7};
-  Ref<GameObject> c1 = spawnAt(effectColorBomb, insPointEffectVB1);
-  Ref<GameObject> c2 = spawnAt(effectColorBomb, insPointEffectVB2);
-  Ref<GameObject> c3 = spawnAt(effectColorBomb, insPointEffectVB3);
+  const auto copies = spawnAtVB(*this, effectColorBomb);
   AttackCallingOne = true;
-  for (const auto& c : {c1, c2, c3}) removeLater(c, 7);
+  for (const auto& c : copies) removeLater(c, 7);
 }
 
 Routine HeroCtrl::waitforHammerAttack() {
@@ -69,12 +75,10 @@ Routine HeroCtrl::waitforHammerAttack() {
 Routine HeroCtrl::waitforFiredeActive() {
   Ref<GameObject> fire = spawnAt(effectFire, insPointEffect);
   co_await WaitSeconds{0.5};
-  Ref<GameObject> c1 = spawnAt(effectColorBomb, insPointEffectVB1);
-  Ref<GameObject> c2 = spawnAt(effectColorBomb, insPointEffectVB2);
-  Ref<GameObject> c3 = spawnAt(effectColorBomb, insPointEffectVB3);
+  const auto copies = spawnAtVB(*this, effectColorBomb);
   AttackCallingOne = true;
   removeLater(fire, 5);
-  for (const auto& c : {c1, c2, c3}) removeLater(c, 7);
+  for (const auto& c : copies) removeLater(c, 7);
 }
 
 void HeroCtrl::landingEffectStep() {

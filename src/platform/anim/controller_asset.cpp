@@ -8,20 +8,13 @@
 
 #include "platform/anim/animator.h"
 #include "platform/core/content.h"
+#include "platform/core/reflect.h"
 #include "platform/core/engine.h"
 
 namespace ht {
 
 namespace {
 
-std::string kindOf(const Json& j) {
-  if (j.is_null()) return "null";
-  if (j.is_boolean()) return "a boolean";
-  if (j.is_number()) return "a number";
-  if (j.is_string()) return "a text";
-  if (j.is_array()) return "an array";
-  return "an object";
-}
 
 const char* typeWord(ParamType t) {
   switch (t) {
@@ -77,12 +70,12 @@ class Parser {
   }
 
   const Json& object(const Json& j, const std::string& ptr, const char* what) const {
-    if (!j.is_object()) fail(ptr, std::string("expected ") + what + ", found " + kindOf(j));
+    if (!j.is_object()) fail(ptr, std::string("expected ") + what + ", found " + jsonKind(j));
     return j;
   }
 
   float number(const Json& j, const std::string& ptr) const {
-    if (!j.is_number()) fail(ptr, "expected a number, found " + kindOf(j));
+    if (!j.is_number()) fail(ptr, "expected a number, found " + jsonKind(j));
     float v = j.get<float>();
     if (!std::isfinite(v)) fail(ptr, "number out of range: " + j.dump());
     return v;
@@ -100,24 +93,24 @@ class Parser {
   bool boolean(const Json& obj, const char* key, const std::string& ptr, bool def) const {
     if (!obj.contains(key)) return def;
     const Json& j = obj[key];
-    if (!j.is_boolean()) fail(ptr + "/" + key, "expected true or false, found " + kindOf(j));
+    if (!j.is_boolean()) fail(ptr + "/" + key, "expected true or false, found " + jsonKind(j));
     return j.get<bool>();
   }
   int integer(const Json& j, const std::string& ptr) const {
     if (!j.is_number_integer() || j.get<long long>() < INT32_MIN || j.get<long long>() > INT32_MAX)
-      fail(ptr, "expected a whole number (32-bit), found " + (j.is_number() ? j.dump() : kindOf(j)));
+      fail(ptr, "expected a whole number (32-bit), found " + (j.is_number() ? j.dump() : jsonKind(j)));
     return j.get<int>();
   }
   const std::string& text(const Json& obj, const char* key, const std::string& ptr, const char* what) const {
     if (!obj.contains(key)) fail(ptr, std::string(what) + " needs a \"" + key + "\"");
     const Json& j = obj[key];
     if (!j.is_string() || j.get_ref<const std::string&>().empty())
-      fail(ptr + "/" + key, "expected a non-empty text, found " + kindOf(j));
+      fail(ptr + "/" + key, "expected a non-empty text, found " + jsonKind(j));
     return j.get_ref<const std::string&>();
   }
 
   void parameters(const Json& ps, ControllerAsset& a) const {
-    if (!ps.is_array()) fail("/parameters", "expected an array of parameters, found " + kindOf(ps));
+    if (!ps.is_array()) fail("/parameters", "expected an array of parameters, found " + jsonKind(ps));
     for (std::size_t i = 0; i < ps.size(); ++i) {
       const std::string ptr = "/parameters/" + std::to_string(i);
       const Json& p = object(ps[i], ptr, "a parameter {\"name\", \"type\"}");
@@ -139,7 +132,7 @@ class Parser {
         if (d.type == ParamType::Float) d.f = number(v, vp);
         if (d.type == ParamType::Int) d.i = integer(v, vp);
         if (d.type == ParamType::Bool) {
-          if (!v.is_boolean()) fail(vp, "expected true or false, found " + kindOf(v));
+          if (!v.is_boolean()) fail(vp, "expected true or false, found " + jsonKind(v));
           d.b = v.get<bool>();
         }
       }
@@ -154,7 +147,7 @@ class Parser {
                std::initializer_list<ParamType> types) const {
     if (nullable && j.is_null()) return -1;
     if (!j.is_string())
-      fail(ptr, "expected a parameter name" + std::string(nullable ? " or null" : "") + ", found " + kindOf(j));
+      fail(ptr, "expected a parameter name" + std::string(nullable ? " or null" : "") + ", found " + jsonKind(j));
     const std::string& n = j.get_ref<const std::string&>();
     int i = a.param(n);
     if (i < 0) fail(ptr, "unknown parameter \"" + n + "\"");
@@ -202,9 +195,9 @@ class Parser {
       fail(ptr + "/name", "\"any\" names every state in a transition; a state cannot be called that");
     if (j.contains("tags")) {
       const Json& t = j["tags"];
-      if (!t.is_array()) fail(ptr + "/tags", "expected an array of texts, found " + kindOf(t));
+      if (!t.is_array()) fail(ptr + "/tags", "expected an array of texts, found " + jsonKind(t));
       for (std::size_t i = 0; i < t.size(); ++i) {
-        if (!t[i].is_string()) fail(ptr + "/tags/" + std::to_string(i), "expected a text, found " + kindOf(t[i]));
+        if (!t[i].is_string()) fail(ptr + "/tags/" + std::to_string(i), "expected a text, found " + jsonKind(t[i]));
         s.tags.push_back(t[i].get<std::string>());
       }
     }
@@ -236,7 +229,7 @@ class Parser {
     switch (c.op) {
       case Condition::Is:
         c.param = paramRef(j["param"], ptr + "/param", a, false, {ParamType::Bool});
-        if (!v.is_boolean()) fail(vp, "expected true or false, found " + kindOf(v));
+        if (!v.is_boolean()) fail(vp, "expected true or false, found " + jsonKind(v));
         c.b = v.get<bool>();
         break;
       case Condition::Greater:
@@ -293,7 +286,7 @@ class Parser {
     l.from.resize(l.states.size());
     if (j.contains("transitions")) {
       const Json& ts = j["transitions"];
-      if (!ts.is_array()) fail(ptr + "/transitions", "expected an array of transitions, found " + kindOf(ts));
+      if (!ts.is_array()) fail(ptr + "/transitions", "expected an array of transitions, found " + jsonKind(ts));
       for (std::size_t i = 0; i < ts.size(); ++i) {
         const std::string tp = ptr + "/transitions/" + std::to_string(i);
         const Json& t = object(ts[i], tp, "a transition {\"from\", \"to\", ...}");
@@ -303,7 +296,7 @@ class Parser {
         d.to = stateRef(t, "to", tp, l, false);
         if (t.contains("when")) {
           const Json& w = t["when"];
-          if (!w.is_array()) fail(tp + "/when", "expected an array of conditions, found " + kindOf(w));
+          if (!w.is_array()) fail(tp + "/when", "expected an array of conditions, found " + jsonKind(w));
           for (std::size_t k = 0; k < w.size(); ++k)
             d.when.push_back(condition(w[k], tp + "/when/" + std::to_string(k), a));
         }
@@ -365,7 +358,7 @@ void readField(const Json& j, AnimControllerRef& v, LoadContext& ctx) {
     v.setName(label);
     return;
   }
-  if (!j.is_string()) ctx.fail("expected an animation controller name, found " + kindOf(j));
+  if (!j.is_string()) ctx.fail("expected an animation controller name, found " + jsonKind(j));
   const std::string& name = j.get_ref<const std::string&>();
   if (!plainName(name)) ctx.fail("an animation controller name is a plain file name without '/' or '..'");
   Engine* e = Engine::currentOrNull();

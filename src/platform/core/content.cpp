@@ -167,8 +167,7 @@ std::shared_ptr<JsonDoc> JsonDoc::readFile(const std::string& path) {
 
 // ---- field readers ----
 
-namespace {
-std::string kindOf(const Json& j) {
+std::string jsonKind(const Json& j) {
   if (j.is_null()) return "null";
   if (j.is_boolean()) return "a boolean";
   if (j.is_number()) return "a number";
@@ -176,7 +175,6 @@ std::string kindOf(const Json& j) {
   if (j.is_array()) return "an array";
   return "an object";
 }
-}  // namespace
 
 void readField(const Json& j, int& v, LoadContext& ctx) {
   if (j.is_number_integer() && j.get<long long>() >= INT32_MIN && j.get<long long>() <= INT32_MAX) {
@@ -187,23 +185,23 @@ void readField(const Json& j, int& v, LoadContext& ctx) {
     v = static_cast<int>(j.get<unsigned long long>());
     return;
   }
-  ctx.fail("expected a whole number (32-bit), found " + (j.is_number() ? j.dump() : kindOf(j)));
+  ctx.fail("expected a whole number (32-bit), found " + (j.is_number() ? j.dump() : jsonKind(j)));
 }
 void readField(const Json& j, float& v, LoadContext& ctx) {
-  if (!j.is_number()) ctx.fail("expected a number, found " + kindOf(j));
+  if (!j.is_number()) ctx.fail("expected a number, found " + jsonKind(j));
   v = j.get<float>();
   if (!std::isfinite(v)) ctx.fail("number out of range: " + j.dump());
 }
 void readField(const Json& j, double& v, LoadContext& ctx) {
-  if (!j.is_number()) ctx.fail("expected a number, found " + kindOf(j));
+  if (!j.is_number()) ctx.fail("expected a number, found " + jsonKind(j));
   v = j.get<double>();
 }
 void readField(const Json& j, bool& v, LoadContext& ctx) {
-  if (!j.is_boolean()) ctx.fail("expected true or false, found " + kindOf(j));
+  if (!j.is_boolean()) ctx.fail("expected true or false, found " + jsonKind(j));
   v = j.get<bool>();
 }
 void readField(const Json& j, std::string& v, LoadContext& ctx) {
-  if (!j.is_string()) ctx.fail("expected a text, found " + kindOf(j));
+  if (!j.is_string()) ctx.fail("expected a text, found " + jsonKind(j));
   v = j.get<std::string>();
 }
 namespace {
@@ -230,7 +228,7 @@ void readField(const Json& j, TemplateRef& v, LoadContext& ctx) {
     v = TemplateRef();
     return;
   }
-  if (!j.is_string()) ctx.fail("expected a template name, found " + kindOf(j));
+  if (!j.is_string()) ctx.fail("expected a template name, found " + jsonKind(j));
   const char* label = v.name();
   v = TemplateRef(ctx.templ(j.get<std::string>()));
   v.setName(label);
@@ -238,7 +236,7 @@ void readField(const Json& j, TemplateRef& v, LoadContext& ctx) {
 const std::string& refPath(const Json& j, LoadContext& ctx) {
   static const std::string none;
   if (j.is_null()) return none;
-  if (!j.is_string()) ctx.fail("expected an object path, found " + kindOf(j));
+  if (!j.is_string()) ctx.fail("expected an object path, found " + jsonKind(j));
   return j.get_ref<const std::string&>();
 }
 void failMissingComponent(LoadContext& ctx, const std::string& path, const std::type_info& type) {

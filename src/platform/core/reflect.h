@@ -48,6 +48,9 @@ void setLabel(List<T>& l, const char* n) {
 }
 inline void setLabel(TemplateRef& t, const char* n) { t.setName(n); }
 
+// "a number", "a text", ... for error messages.
+std::string jsonKind(const Json& j);
+
 void readField(const Json& j, int& v, LoadContext& ctx);
 void readField(const Json& j, float& v, LoadContext& ctx);
 void readField(const Json& j, double& v, LoadContext& ctx);
