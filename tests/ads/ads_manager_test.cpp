@@ -20,6 +20,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
+#include "ads/ads_fixture.h"
 #include "test_support.h"
 
 namespace ht {
@@ -28,27 +29,8 @@ namespace {
 using ads::AdSdk;
 
 // Both managers on one kept object, the SDK on a clock the test moves.
-class AdsManagerTest : public ::testing::Test {
+class AdsManagerTest : public test::AdsTest {
  protected:
-  void SetUp() override {
-    registerGameTypes();
-    registerAdsTypes();
-    prefs_ = std::make_unique<PrefStore>(test::freshTestDir("ads").string());
-    PrefStore::setCurrent(prefs_.get());
-    App::setCurrent(&app_);
-    AdSdk::get().reset();
-    AdSdk::get().setClock([this] { return clock_; });
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
-    Log::get().setTrace(true);
-  }
-  void TearDown() override {
-    AdSdk::get().reset();
-    Log::get().setTrace(false);
-    Log::get().setCapture(false);
-    App::setCurrent(nullptr);
-    PrefStore::setCurrent(nullptr);
-  }
   // Creates the managers; their start runs in the next frame.
   void start(std::optional<int> removeads = std::nullopt) {
     if (removeads) prefs_->setInt("removeads", *removeads);
@@ -61,13 +43,6 @@ class AdsManagerTest : public ::testing::Test {
     ads_->AdmobInterstitial_Key = "I";
     ads_->AdmobRewarded_Key = "R";
     after(0);
-  }
-  void after(double seconds) {
-    clock_ += seconds;
-    for (int i = 0; i < 4; ++i) {
-      AdSdk::get().pump();
-      e_.frame(1.0 / 60);
-    }
   }
   void startLoaded(std::optional<int> removeads = std::nullopt) {
     start(removeads);
@@ -86,10 +61,6 @@ class AdsManagerTest : public ::testing::Test {
   int count(const std::string& line) const { return static_cast<int>(Log::get().count(line)); }
   bool covered() const { return AdSdk::get().fullScreenShowing(); }
 
-  double clock_ = 1000;
-  App app_;
-  std::unique_ptr<PrefStore> prefs_;
-  Engine e_;
   AppOpenAds* appOpen_ = nullptr;
   AdsManager* ads_ = nullptr;
 };

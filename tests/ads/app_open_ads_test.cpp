@@ -12,6 +12,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
+#include "ads/ads_fixture.h"
 #include "test_support.h"
 
 namespace ht {
@@ -22,36 +23,12 @@ using ads::AdSdk;
 constexpr double kHour = 3600;
 
 // One app-open manager in a live engine, the SDK on a clock the test moves.
-class AppOpenAdsTest : public ::testing::Test {
+class AppOpenAdsTest : public test::AdsTest {
  protected:
   void SetUp() override {
-    registerGameTypes();
-    registerAdsTypes();
-    prefs_ = std::make_unique<PrefStore>(test::freshTestDir("ads").string());
-    PrefStore::setCurrent(prefs_.get());
-    App::setCurrent(&app_);
-    AdSdk::get().reset();
-    AdSdk::get().setClock([this] { return clock_; });
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
-    Log::get().setTrace(true);
+    AdsTest::SetUp();
     manager_ = e_.createObject("AppOpen")->AddComponent<AppOpenAds>();
     manager_->AppOpenID = "open-unit";
-  }
-  void TearDown() override {
-    AdSdk::get().reset();
-    Log::get().setTrace(false);
-    Log::get().setCapture(false);
-    App::setCurrent(nullptr);
-    PrefStore::setCurrent(nullptr);
-  }
-  // Lets time pass and delivers whatever the SDK has for us, between frames.
-  void after(double seconds) {
-    clock_ += seconds;
-    for (int i = 0; i < 4; ++i) {
-      AdSdk::get().pump();
-      e_.frame(1.0 / 60);
-    }
   }
   void loadAd() {
     manager_->LoadAd();
@@ -70,10 +47,6 @@ class AppOpenAdsTest : public ::testing::Test {
   int shows() const { return static_cast<int>(Log::get().count("trace: ads appopen show")); }
   int count(const std::string& line) const { return static_cast<int>(Log::get().count(line)); }
 
-  double clock_ = 1000;
-  App app_;
-  std::unique_ptr<PrefStore> prefs_;
-  Engine e_;
   AppOpenAds* manager_ = nullptr;
 };
 
