@@ -29,8 +29,12 @@ const char* typeWord(ParamType t) {
 }
 
 bool plainName(const std::string& n) {
-  return !n.empty() && n.find('/') == std::string::npos && n.find('\\') == std::string::npos &&
-         n.find("..") == std::string::npos;
+  if (n.empty() || n.find('/') != std::string::npos || n.find('\\') != std::string::npos ||
+      n.find("..") != std::string::npos)
+    return false;
+  for (unsigned char c : n)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
 }
 
 class Parser {
@@ -38,6 +42,16 @@ class Parser {
   explicit Parser(const JsonDoc& doc) : doc_(doc) {}
 
   std::shared_ptr<ControllerAsset> run(const std::string& name) {
+    try {
+      return read(name);
+    } catch (const nlohmann::json::exception& e) {
+      // Whatever the JSON library still throws is a content error of the file.
+      fail("", e.what());
+    }
+  }
+
+ private:
+  std::shared_ptr<ControllerAsset> read(const std::string& name) {
     auto a = std::make_shared<ControllerAsset>();
     a->name = name;
     a->file = doc_.file;
@@ -54,7 +68,6 @@ class Parser {
     return a;
   }
 
- private:
   [[noreturn]] void fail(const std::string& ptr, const std::string& msg) const {
     auto [line, col] = doc_.where(ptr);
     throw ContentError{doc_.file, line, col, msg};
@@ -97,9 +110,12 @@ class Parser {
     return j.get<bool>();
   }
   int integer(const Json& j, const std::string& ptr) const {
-    if (!j.is_number_integer() || j.get<long long>() < INT32_MIN || j.get<long long>() > INT32_MAX)
-      fail(ptr, "expected a whole number (32-bit), found " + (j.is_number() ? j.dump() : jsonKind(j)));
-    return j.get<int>();
+    // Unsigned first: a huge unsigned value read as signed would wrap into range.
+    bool fits = j.is_number_unsigned() ? j.get<unsigned long long>() <= INT32_MAX
+                                       : j.is_number_integer() && j.get<long long>() >= INT32_MIN &&
+                                             j.get<long long>() <= INT32_MAX;
+    if (!fits) fail(ptr, "expected a whole number (32-bit), found " + (j.is_number() ? j.dump() : jsonKind(j)));
+    return static_cast<int>(j.get<long long>());
   }
   const std::string& text(const Json& obj, const char* key, const std::string& ptr, const char* what) const {
     if (!obj.contains(key)) fail(ptr, std::string(what) + " needs a \"" + key + "\"");
@@ -336,7 +352,8 @@ std::shared_ptr<const ControllerAsset> parseControllerAsset(const std::string& t
 std::shared_ptr<const ControllerAsset> loadControllerAsset(const std::string& contentDir, const std::string& name) {
   if (!plainName(name))
     throw ContentError{contentDir + "/anim", 0, 0,
-                       "bad animation controller name \"" + name + "\": a plain file name without '/' or '..'"};
+                       "bad animation controller name " + quoteText(name) +
+                           ": a plain file name without '/', '\\', '..' or control characters"};
   const std::string path = contentDir + "/anim/" + name + ".json";
   // Keyed by path and checked against the file's stamp, so an edited file is read again.
   std::error_code ec;
@@ -360,12 +377,16 @@ void readField(const Json& j, AnimControllerRef& v, LoadContext& ctx) {
   }
   if (!j.is_string()) ctx.fail("expected an animation controller name, found " + jsonKind(j));
   const std::string& name = j.get_ref<const std::string&>();
-  if (!plainName(name)) ctx.fail("an animation controller name is a plain file name without '/' or '..'");
+  if (!plainName(name)) ctx.fail("an animation controller name is a plain file name without '/' or '..' (nor '\\' or control "
+             "characters), found " + quoteText(name));
   Engine* e = Engine::currentOrNull();
   const std::string dir = e ? e->contentDir() : std::string(".");
   const std::string path = dir + "/anim/" + name + ".json";
-  if (!std::filesystem::exists(path))
-    ctx.fail("no animation controller named \"" + name + "\" (looked for " + path + ")");
+  std::error_code ec;
+  bool there = std::filesystem::is_regular_file(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    ctx.fail("cannot look for animation controller \"" + name + "\" (" + path + "): " + ec.message());
+  if (!there) ctx.fail("no animation controller named \"" + name + "\" (looked for " + path + ")");
   std::shared_ptr<const ControllerAsset> a;
   try {
     a = loadControllerAsset(dir, name);

@@ -1,10 +1,11 @@
 #include "platform/app/settings.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <map>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/core/content.h"
 
 namespace ht {
 
@@ -29,25 +30,30 @@ double Settings::number(std::string_view key, double fallback) const {
 void Settings::set(std::string key, std::string value) { values_[std::move(key)] = std::move(value); }
 
 std::string Settings::loadFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return "cannot read " + path;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  nlohmann::json j;
+  std::shared_ptr<JsonDoc> doc;
   try {
-    j = nlohmann::json::parse(ss.str(), nullptr, true, true);
-  } catch (const nlohmann::json::parse_error& e) {
-    return path + ": " + e.what();
+    doc = JsonDoc::readFile(path);
+  } catch (const ContentError& e) {
+    if (e.line == 0) return path + ": " + e.message;
+    return e.text().substr(std::string("content error: ").size());
   }
-  if (!j.is_object()) return path + ": expected a JSON object of settings";
+  auto at = [&](const std::string& pointer, const std::string& msg) {
+    auto [line, col] = doc->where(pointer);
+    return path + ":" + std::to_string(line) + ":" + std::to_string(col) + ": " + msg;
+  };
+  const nlohmann::json& j = doc->root;
+  if (!j.is_object()) return at("", "expected a JSON object of settings");
+  std::map<std::string, std::string, std::less<>> read;
   for (auto& [k, v] : j.items()) {
     if (v.is_string())
-      values_[k] = v.get<std::string>();
+      read[k] = v.get<std::string>();
     else if (v.is_number() || v.is_boolean())
-      values_[k] = v.dump();
+      read[k] = v.dump();
     else
-      return path + ": setting \"" + k + "\" must be a text or a number";
+      return at("/" + k, "setting \"" + k + "\" must be a text or a number");
   }
+  // Nothing is taken from a file that is wrong somewhere.
+  for (auto& [k, v] : read) values_[k] = v;
   return "";
 }
 

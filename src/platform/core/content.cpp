@@ -1,6 +1,7 @@
 #include "platform/core/content.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,10 @@ namespace ht {
 
 std::string ContentError::text() const {
   return "content error: " + file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
+}
+
+std::string quoteText(const std::string& s) {
+  return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // ---- positions ----
@@ -45,72 +50,142 @@ struct CountingIt {
   bool operator!=(const CountingIt& o) const { return p != o.p; }
 };
 
-// Records, for every value, the offset of its key (in objects) or of the value itself.
-struct PositionSax {
-  std::size_t* pos;
-  std::unordered_map<std::string, std::size_t>* out;
+// Builds the tree and, in the same pass, the position of every value: the
+// offset of its key in an object, of the value itself in an array. Keeps the
+// nesting within bounds and turns every parser complaint into a position.
+class DocSax {
+ public:
+  DocSax(JsonDoc& doc, const std::size_t* pos) : doc_(doc), pos_(pos), dom_(doc.root, false) {}
+
+  bool null() { return place(4) && dom_.null(); }
+  bool boolean(bool b) { return place(b ? 4 : 5) && dom_.boolean(b); }
+  bool number_integer(Json::number_integer_t v) { return place(1) && dom_.number_integer(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return place(1) && dom_.number_unsigned(v); }
+  bool number_float(Json::number_float_t v, const std::string& s) {
+    return place(s.size() + 1) && dom_.number_float(v, s);
+  }
+  bool string(std::string& s) { return place(s.size() + 2) && dom_.string(s); }
+  bool binary(Json::binary_t& b) { return place(1) && dom_.binary(b); }
+  bool start_object(std::size_t n) { return open(false) && dom_.start_object(n); }
+  bool start_array(std::size_t n) { return open(true) && dom_.start_array(n); }
+  bool end_object() {
+    frames_.pop_back();
+    return dom_.end_object();
+  }
+  bool end_array() {
+    frames_.pop_back();
+    return dom_.end_array();
+  }
+  bool key(std::string& k) {
+    Frame& f = frames_.back();
+    f.key = k;
+    f.keyAt = *pos_ >= k.size() + 2 ? *pos_ - k.size() - 2 : 0;
+    return dom_.key(k);
+  }
+  bool parse_error(std::size_t at, const std::string& token, const nlohmann::detail::exception& e) {
+    std::string msg = e.what();
+    // "[json.exception.parse_error.101] parse error at line 3, column 1: syntax error ..." -> "syntax error ..."
+    if (std::size_t c = msg.find("column"); c != std::string::npos && msg.find(": ", c) != std::string::npos)
+      msg = msg.substr(msg.find(": ", c) + 2);
+    else if (msg.rfind("[json.exception.", 0) == 0 && msg.find("] ") != std::string::npos)
+      msg = msg.substr(msg.find("] ") + 2);
+    if (e.id == 406) {
+      msg = "number out of range: " + token;
+      at = at >= token.size() ? at - token.size() + 1 : 1;
+    }
+    fail(at > 0 ? at - 1 : 0, msg);
+    return false;
+  }
+
+  bool failed() const { return failed_; }
+  const ContentError& error() const { return error_; }
+
+ private:
   struct Frame {
     bool array;
+    JsonDoc::Node node;
     std::size_t index = 0;
     std::string key;
     std::size_t keyAt = 0;
-    std::string path;
   };
-  std::vector<Frame> stack;
 
-  std::string nextPath(std::size_t tokenLen, std::size_t& at) {
-    if (stack.empty()) {
-      at = 0;
-      return "";
-    }
-    Frame& f = stack.back();
+  void fail(std::size_t offset, std::string msg) {
+    if (failed_) return;
+    failed_ = true;
+    auto [line, col] = doc_.lineCol(offset);
+    error_ = ContentError{doc_.file, line, col, std::move(msg)};
+  }
+
+  JsonDoc::Node add(std::size_t at) {
+    auto id = static_cast<JsonDoc::Node>(doc_.offsets.size());
+    doc_.offsets.push_back(at);
+    return id;
+  }
+  bool place(std::size_t tokenLen) {
+    placed_ = placeNode(tokenLen);
+    return true;
+  }
+  JsonDoc::Node placeNode(std::size_t tokenLen) {
+    if (frames_.empty()) return add(0);
+    Frame& f = frames_.back();
     if (f.array) {
-      at = *pos >= tokenLen ? *pos - tokenLen : 0;
-      return f.path + "/" + std::to_string(f.index++);
+      JsonDoc::Node id = add(*pos_ >= tokenLen ? *pos_ - tokenLen : 0);
+      doc_.edges[JsonDoc::edge(f.node, std::to_string(f.index++))] = id;
+      return id;
     }
-    at = f.keyAt;
-    return f.path + "/" + f.key;
+    JsonDoc::Node id = add(f.keyAt);
+    doc_.edges[JsonDoc::edge(f.node, f.key)] = id;  // a repeated key: the last one counts, as in the tree
+    return id;
   }
-  bool value(std::size_t tokenLen) {
-    std::size_t at;
-    std::string p = nextPath(tokenLen, at);
-    (*out)[p] = at;
-    return true;
-  }
-  bool null() { return value(4); }
-  bool boolean(bool b) { return value(b ? 4 : 5); }
-  bool number_integer(long long) { return value(1); }
-  bool number_unsigned(unsigned long long) { return value(1); }
-  bool number_float(double, const std::string& s) { return value(s.size() + 1); }
-  bool string(std::string& s) { return value(s.size() + 2); }
-  bool binary(nlohmann::json::binary_t&) { return value(1); }
   bool open(bool array) {
-    std::size_t at;
-    std::string p = nextPath(1, at);
-    (*out)[p] = at;
-    stack.push_back({array, 0, {}, 0, p});
+    if (frames_.size() >= static_cast<std::size_t>(JsonDoc::kMaxNesting)) {
+      fail(*pos_ > 0 ? *pos_ - 1 : 0,
+           "arrays and objects nest deeper than " + std::to_string(JsonDoc::kMaxNesting) + " levels");
+      return false;
+    }
+    place(1);
+    frames_.push_back({array, placed_, 0, {}, 0});
     return true;
   }
-  bool start_object(std::size_t) { return open(false); }
-  bool start_array(std::size_t) { return open(true); }
-  bool end_object() {
-    stack.pop_back();
-    return true;
-  }
-  bool end_array() {
-    stack.pop_back();
-    return true;
-  }
-  bool key(std::string& k) {
-    Frame& f = stack.back();
-    f.key = k;
-    f.keyAt = *pos >= k.size() + 2 ? *pos - k.size() - 2 : 0;
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+  JsonDoc& doc_;
+  const std::size_t* pos_;
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  std::vector<Frame> frames_;
+  JsonDoc::Node placed_ = 0;
+  bool failed_ = false;
+  ContentError error_;
 };
 
 }  // namespace
+
+std::string JsonDoc::edge(Node parent, std::string_view key) {
+  std::string e(sizeof parent, '\0');
+  std::memcpy(e.data(), &parent, sizeof parent);
+  e += key;
+  return e;
+}
+
+JsonDoc::Node JsonDoc::child(Node parent, std::string_view key) const {
+  auto it = edges.find(edge(parent, key));
+  return it == edges.end() ? parent : it->second;
+}
+
+JsonDoc::Node JsonDoc::node(std::string_view pointer) const {
+  Node n = 0;
+  while (!pointer.empty()) {
+    pointer.remove_prefix(1);  // the '/'
+    std::size_t slash = pointer.find('/');
+    std::string_view key = pointer.substr(0, slash);
+    auto it = edges.find(edge(n, key));
+    if (it == edges.end()) return n;
+    n = it->second;
+    pointer = slash == std::string_view::npos ? std::string_view() : pointer.substr(slash);
+  }
+  return n;
+}
+
+std::pair<int, int> JsonDoc::where(Node n) const { return lineCol(n < offsets.size() ? offsets[n] : 0); }
 
 std::pair<int, int> JsonDoc::lineCol(std::size_t offset) const {
   int line = 1, col = 1;
@@ -125,43 +200,28 @@ std::pair<int, int> JsonDoc::lineCol(std::size_t offset) const {
   return {line, col};
 }
 
-std::pair<int, int> JsonDoc::where(const std::string& pointer) const {
-  std::string p = pointer;
-  while (true) {
-    auto it = offsets.find(p);
-    if (it != offsets.end()) return lineCol(it->second);
-    std::size_t slash = p.rfind('/');
-    if (slash == std::string::npos) return {1, 1};
-    p.resize(slash);
-  }
-}
-
 std::shared_ptr<JsonDoc> JsonDoc::parse(std::string text, std::string file) {
   auto doc = std::make_shared<JsonDoc>();
   doc->file = std::move(file);
   doc->text = std::move(text);
-  try {
-    doc->root = nlohmann::json::parse(doc->text, nullptr, true, true);
-  } catch (const nlohmann::json::parse_error& e) {
-    auto [line, col] = doc->lineCol(e.byte > 0 ? e.byte - 1 : 0);
-    std::string msg = e.what();
-    std::size_t cut = msg.find(": ", msg.find("column"));
-    if (msg.find("column") != std::string::npos && cut != std::string::npos) msg = msg.substr(cut + 2);
-    throw ContentError{doc->file, line, col, msg};
-  }
   std::size_t pos = 0;
   const char* b = doc->text.data();
-  PositionSax sax{&pos, &doc->offsets, {}};
+  DocSax sax(*doc, &pos);
   CountingIt first{b, b, &pos}, last{b + doc->text.size(), b, &pos};
-  nlohmann::json::sax_parse(first, last, &sax, nlohmann::json::input_format_t::json, true, true);
+  bool ok = nlohmann::json::sax_parse(first, last, &sax, nlohmann::json::input_format_t::json, true, true);
+  if (sax.failed()) throw sax.error();
+  if (!ok) throw ContentError{doc->file, 1, 1, "cannot parse the file"};
   return doc;
 }
 
 std::shared_ptr<JsonDoc> JsonDoc::readFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw ContentError{path, 0, 0, "is a folder, not a content file"};
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ContentError{path, 0, 0, "cannot read the file"};
   std::stringstream ss;
   ss << in.rdbuf();
+  if (in.bad()) throw ContentError{path, 0, 0, "cannot read the file"};
   return parse(ss.str(), path);
 }
 
@@ -177,12 +237,14 @@ std::string jsonKind(const Json& j) {
 }
 
 void readField(const Json& j, int& v, LoadContext& ctx) {
-  if (j.is_number_integer() && j.get<long long>() >= INT32_MIN && j.get<long long>() <= INT32_MAX) {
-    v = j.get<int>();
-    return;
-  }
-  if (j.is_number_unsigned() && j.get<unsigned long long>() <= INT32_MAX) {
-    v = static_cast<int>(j.get<unsigned long long>());
+  // Unsigned first: a huge unsigned value read as signed would wrap into range.
+  if (j.is_number_unsigned()) {
+    if (j.get<unsigned long long>() <= INT32_MAX) {
+      v = static_cast<int>(j.get<unsigned long long>());
+      return;
+    }
+  } else if (j.is_number_integer() && j.get<long long>() >= INT32_MIN && j.get<long long>() <= INT32_MAX) {
+    v = static_cast<int>(j.get<long long>());
     return;
   }
   ctx.fail("expected a whole number (32-bit), found " + (j.is_number() ? j.dump() : jsonKind(j)));
@@ -195,6 +257,7 @@ void readField(const Json& j, float& v, LoadContext& ctx) {
 void readField(const Json& j, double& v, LoadContext& ctx) {
   if (!j.is_number()) ctx.fail("expected a number, found " + jsonKind(j));
   v = j.get<double>();
+  if (!std::isfinite(v)) ctx.fail("number out of range: " + j.dump());
 }
 void readField(const Json& j, bool& v, LoadContext& ctx) {
   if (!j.is_boolean()) ctx.fail("expected true or false, found " + jsonKind(j));
@@ -256,63 +319,123 @@ struct Scope {
 
 struct Fixup {
   const JsonDoc* doc;
-  std::string pointer;
+  JsonDoc::Node node;
   Scope scope;
   std::string path;
   std::function<void(GameObject&)> bind;
 };
+
+// A template copied into the tree gets its trial build on first use; that
+// build carries on the copying builder's chain and depth, so a template that
+// contains itself through others is caught, and the depth counts it all.
+struct Expansion {
+  std::vector<std::string> chain;  // templates being copied, outermost first
+  int depth = 0;                   // object levels open
+};
+thread_local const Expansion* tOuter = nullptr;
+// Object levels open across every builder on this thread: templates named by
+// fields load (and trial-build) from inside the builder that names them.
+thread_local int tOpenLevels = 0;
+constexpr int kMaxOpenLevels = 4 * ContentLoader::kMaxObjectDepth;
+
+bool plainName(const std::string& n) {
+  if (n.empty() || n.find('/') != std::string::npos || n.find('\\') != std::string::npos ||
+      n.find("..") != std::string::npos)
+    return false;
+  for (unsigned char c : n)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
 
 class Builder : public LoadContext {
  public:
   Builder(Engine& e, ContentLoader& l) : engine_(e), loader_(l) {}
 
   [[noreturn]] void fail(const std::string& message) override {
-    auto [line, col] = doc_->where(pointer_);
+    auto [line, col] = doc_->where(node());
     throw ContentError{doc_->file, line, col, message};
   }
-  void enter(const std::string& key) override { pointer_ += "/" + key; }
-  void leave() override { pointer_.resize(pointer_.rfind('/')); }
+  void enter(const std::string& key) override { nodes_.push_back(doc_->child(node(), key)); }
+  void leave() override { nodes_.pop_back(); }
   void defer(const std::string& path, std::function<void(GameObject&)> bind) override {
-    fixups_.push_back({doc_, pointer_, scope_, path, std::move(bind)});
+    fixups_.push_back({doc_, node(), scope_, path, std::move(bind)});
   }
-  std::shared_ptr<const Template> templ(const std::string& name) override {
-    std::string file = engine_.contentDir() + "/templates/" + name + ".json";
-    if (!std::filesystem::exists(file)) fail("no template named \"" + name + "\" (looked for " + file + ")");
-    return engine_.templ(name);
+  // A template a field names: not part of this tree, so its trial build starts afresh.
+  std::shared_ptr<const Template> templ(const std::string& name) override { return loadTemplate(name, nullptr); }
+
+  Batch run(const JsonDoc& doc, bool isTemplate, const std::string& name) {
+    if (tOuter) exp_ = *tOuter;
+    tOuter = nullptr;
+    doc_ = &doc;
+    nodes_.assign(1, 0);
+    try {
+      build(isTemplate, name);
+    } catch (const nlohmann::json::exception& e) {
+      // Whatever the JSON or file libraries still throw is a content error here.
+      fail(e.what());
+    } catch (const std::filesystem::filesystem_error& e) {
+      fail(e.what());
+    }
+    return std::move(batch_);
   }
 
-  Batch run(const JsonDoc& doc, bool isTemplate) {
-    doc_ = &doc;
-    pointer_.clear();
-    const Json& root = doc.root;
+ private:
+  JsonDoc::Node node() const { return nodes_.back(); }
+
+  // Resets the thread's counters whichever way a build leaves.
+  struct Restore {
+    const Expansion* outer;
+    ~Restore() { tOuter = outer; }
+  };
+
+  void build(bool isTemplate, const std::string& name) {
+    const Json& root = doc_->root;
     if (!root.is_object()) fail("expected a JSON object at the top of the file");
+    const char* top = isTemplate ? "object" : "objects";
     for (auto& [k, v] : root.items())
-      if (k != (isTemplate ? "object" : "objects") && k != "comment")
-        at("/" + k, [&] { fail("unknown key \"" + k + "\" (expected \"" + (isTemplate ? "object" : "objects") + "\")"); });
+      if (k != top && k != "comment") {
+        enter(k);
+        fail("unknown key \"" + k + "\" (expected \"" + top + "\")");
+      }
     if (isTemplate) {
       if (!root.contains("object")) fail("a template needs an \"object\"");
-      GameObject* r = object(root["object"], "/object", nullptr);
+      exp_.chain.push_back(name);
+      enter("object");
+      GameObject* r = object(root["object"], nullptr);
+      leave();
+      exp_.chain.pop_back();
       batch_.roots.push_back(r);
       scope_ = {r, r->name};
     } else {
       if (!root.contains("objects")) fail("a scene needs \"objects\"");
       const Json& objs = root["objects"];
-      if (!objs.is_array()) at("/objects", [&] { fail("expected an array of objects"); });
+      enter("objects");
+      if (!objs.is_array()) fail("expected an array of objects");
       scope_ = {nullptr, {}};
-      for (std::size_t i = 0; i < objs.size(); ++i)
-        batch_.roots.push_back(object(objs[i], "/objects/" + std::to_string(i), nullptr));
+      for (std::size_t i = 0; i < objs.size(); ++i) {
+        enter(std::to_string(i));
+        batch_.roots.push_back(object(objs[i], nullptr));
+        leave();
+      }
+      leave();
     }
     resolve();
-    return std::move(batch_);
   }
 
- private:
-  template <class F>
-  void at(const std::string& ptr, F f) {
-    std::string saved = pointer_;
-    pointer_ = ptr;
-    f();
-    pointer_ = saved;
+  std::shared_ptr<const Template> loadTemplate(const std::string& name, const Expansion* within) {
+    if (!plainName(name)) fail("bad template name " + quoteText(name) + ": a plain file name without '/', '\\', '..' or control characters");
+    std::string file = engine_.contentDir() + "/templates/" + name + ".json";
+    std::error_code ec;
+    bool there = std::filesystem::is_regular_file(file, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+      fail("cannot look for template \"" + name + "\" (" + file + "): " + ec.message());
+    if (!there) {
+      if (std::filesystem::is_directory(file, ec)) fail("template \"" + name + "\": " + file + " is a folder, not a file");
+      fail("no template named \"" + name + "\" (looked for " + file + ")");
+    }
+    Restore r{tOuter};
+    tOuter = within;
+    return engine_.templ(name);
   }
 
   GameObject* make(const std::string& name, GameObject* parent) {
@@ -324,29 +447,51 @@ class Builder : public LoadContext {
     return raw;
   }
 
-  GameObject* object(const Json& j, const std::string& ptr, GameObject* parent) {
-    pointer_ = ptr;
+  // One object level open, here and on the thread.
+  struct Level {
+    Builder& b;
+    explicit Level(Builder& builder) : b(builder) {
+      ++b.exp_.depth;
+      ++tOpenLevels;
+    }
+    ~Level() {
+      --b.exp_.depth;
+      --tOpenLevels;
+    }
+  };
+
+  // Builds the object described at the current position.
+  GameObject* object(const Json& j, GameObject* parent) {
+    Level level(*this);
+    if (exp_.depth > ContentLoader::kMaxObjectDepth)
+      fail("objects nest deeper than " + std::to_string(ContentLoader::kMaxObjectDepth) +
+           " levels (counting the objects of template copies)");
+    if (tOpenLevels > kMaxOpenLevels)
+      fail("templates load one another too deeply (more than " + std::to_string(kMaxOpenLevels) +
+           " levels of objects open at once)");
     if (!j.is_object()) fail("expected an object description");
     GameObject* o = nullptr;
     if (j.contains("template")) {
-      at(ptr + "/template", [&] {
-        const Json& t = j["template"];
-        if (!t.is_string()) fail("expected a template name");
-        auto tp = templ(t.get<std::string>());
-        o = instance(*tp, parent);
-      });
-      pointer_ = ptr;
+      enter("template");
+      const Json& t = j["template"];
+      if (!t.is_string()) fail("expected a template name");
+      // The copy's root takes this object's place, at this level.
+      --exp_.depth;
+      auto tp = loadTemplate(t.get<std::string>(), &exp_);
+      o = instance(*tp, parent);
+      ++exp_.depth;
+      leave();
     } else {
       if (!j.contains("name")) fail("an object needs a \"name\"");
-      at(ptr + "/name", [&] {
-        if (!j["name"].is_string() || j["name"].get<std::string>().empty()) fail("expected a non-empty name");
-        if (j["name"].get<std::string>().find('/') != std::string::npos) fail("a name cannot hold '/'");
-      });
+      enter("name");
+      if (!j["name"].is_string() || j["name"].get<std::string>().empty()) fail("expected a non-empty name");
+      if (j["name"].get<std::string>().find('/') != std::string::npos) fail("a name cannot hold '/'");
+      leave();
       o = make(j["name"].get<std::string>(), parent);
     }
     for (auto& [k, v] : j.items()) {
-      pointer_ = ptr + "/" + k;
       if (k == "template" || k == "comment") continue;
+      enter(k);
       if (k == "name") {
         std::string n;
         readField(v, n, *this);
@@ -382,62 +527,79 @@ class Builder : public LoadContext {
         o->transform().setLocalScale(s);
       } else if (k == "components") {
         if (!v.is_array()) fail("expected an array of components");
-        for (std::size_t i = 0; i < v.size(); ++i) component(v[i], pointer_ + "/" + std::to_string(i), *o);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+          enter(std::to_string(i));
+          component(v[i], *o);
+          leave();
+        }
       } else if (k == "children") {
         if (!v.is_array()) fail("expected an array of objects");
-        const std::string base = pointer_;
-        for (std::size_t i = 0; i < v.size(); ++i) object(v[i], base + "/" + std::to_string(i), o);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+          enter(std::to_string(i));
+          object(v[i], o);
+          leave();
+        }
       } else {
         fail("unknown key \"" + k + "\" in an object");
       }
+      leave();
     }
-    pointer_ = ptr;
     return o;
   }
 
   GameObject* instance(const Template& t, GameObject* parent) {
+    for (std::size_t i = 0; i < exp_.chain.size(); ++i)
+      if (exp_.chain[i] == t.name) {
+        std::string loop;
+        for (std::size_t k = i; k < exp_.chain.size(); ++k) loop += exp_.chain[k] + " -> ";
+        fail("template " + loop + t.name + " contains itself");
+      }
     // The template's own objects, with paths inside it resolved against this copy.
     const JsonDoc* savedDoc = doc_;
-    std::string savedPtr = pointer_;
+    std::vector<JsonDoc::Node> savedNodes;
+    savedNodes.swap(nodes_);
     Scope savedScope = scope_;
     doc_ = t.doc.get();
+    nodes_.assign(1, 0);
     const Json& root = t.doc->root["object"];
     scope_ = {nullptr, root.value("name", t.name)};
     std::size_t first = fixups_.size();
-    GameObject* o = object(root, "/object", parent);
+    exp_.chain.push_back(t.name);
+    enter("object");
+    GameObject* o = object(root, parent);
+    exp_.chain.pop_back();
     for (std::size_t i = first; i < fixups_.size(); ++i)
       if (!fixups_[i].scope.root && fixups_[i].doc == t.doc.get()) fixups_[i].scope.root = o;
     doc_ = savedDoc;
-    pointer_ = savedPtr;
-    scope_ = savedScope;
+    nodes_.swap(savedNodes);
+    scope_ = std::move(savedScope);
     return o;
   }
 
-  void component(const Json& j, const std::string& ptr, GameObject& o) {
-    pointer_ = ptr;
+  // Adds the component described at the current position.
+  void component(const Json& j, GameObject& o) {
     if (!j.is_object()) fail("expected a component description");
     if (!j.contains("type")) fail("a component needs a \"type\"");
-    const TypeInfo* type = nullptr;
-    at(ptr + "/type", [&] {
-      if (!j["type"].is_string()) fail("expected a component type name");
-      type = Registry::get().find(j["type"].get<std::string>());
-      if (!type) fail("unknown component type \"" + j["type"].get<std::string>() + "\"");
-    });
+    enter("type");
+    if (!j["type"].is_string()) fail("expected a component type name");
+    const TypeInfo* type = Registry::get().find(j["type"].get<std::string>());
+    if (!type) fail("unknown component type \"" + j["type"].get<std::string>() + "\"");
+    leave();
     Component* c = o.addComponent(type->make(), type->type);
     for (auto& [k, v] : j.items()) {
-      pointer_ = ptr + "/" + k;
       if (k == "type" || k == "comment") continue;
+      enter(k);
       if (k == "enabled") {
         bool e = true;
         readField(v, e, *this);
         c->setEnabled(e);
-        continue;
+      } else {
+        const FieldInfo* f = type->field(k);
+        if (!f) fail(type->name + " has no field \"" + k + "\"");
+        f->read(*c, v, *this);
       }
-      const FieldInfo* f = type->field(k);
-      if (!f) fail(type->name + " has no field \"" + k + "\"");
-      f->read(*c, v, *this);
+      leave();
     }
-    pointer_ = ptr;
   }
 
   GameObject* lookup(const Scope& s, const std::string& path) const {
@@ -460,7 +622,7 @@ class Builder : public LoadContext {
     for (std::size_t i = 0; i < fixups_.size(); ++i) {
       Fixup& f = fixups_[i];
       doc_ = f.doc;
-      pointer_ = f.pointer;
+      nodes_.assign(1, f.node);
       GameObject* o = lookup(f.scope, f.path);
       if (!o) fail("no object at path \"" + f.path + "\"");
       f.bind(*o);
@@ -470,8 +632,9 @@ class Builder : public LoadContext {
   Engine& engine_;
   ContentLoader& loader_;
   const JsonDoc* doc_ = nullptr;
-  std::string pointer_;
+  std::vector<JsonDoc::Node> nodes_;  // the value being read, innermost last
   Scope scope_;
+  Expansion exp_;
   std::vector<Fixup> fixups_;
   Batch batch_;
 };
@@ -493,10 +656,14 @@ std::vector<std::string> ContentLoader::readBuildList(const std::string& path) {
     std::string ptr = "/scenes/" + std::to_string(i);
     if (!s[i].is_string()) failAt(ptr, "expected a scene name");
     std::string name = s[i].get<std::string>();
-    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
-      failAt(ptr, "a scene name is a plain file name without '/' or '..'");
-    if (!std::filesystem::exists(dir + "/scenes/" + name + ".json"))
-      failAt(ptr, "no scene file scenes/" + name + ".json");
+    if (!plainName(name))
+      failAt(ptr, "a scene name is a plain file name without '/', '\\', '..' or control characters");
+    std::error_code ec;
+    std::string file = dir + "/scenes/" + name + ".json";
+    bool there = std::filesystem::is_regular_file(file, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+      failAt(ptr, "cannot look for scenes/" + name + ".json: " + ec.message());
+    if (!there) failAt(ptr, "no scene file scenes/" + name + ".json");
     out.push_back(name);
   }
   if (out.size() < 2) failAt("/scenes", "the build needs at least the loading scene and \"MainMenu\"");
@@ -508,14 +675,14 @@ Batch ContentLoader::buildScene(const std::string& sceneName) {
   return build(*doc, sceneName);
 }
 
-Batch ContentLoader::build(const JsonDoc& doc, const std::string&) {
+Batch ContentLoader::build(const JsonDoc& doc, const std::string& what) {
   Builder b(engine_, *this);
-  return b.run(doc, doc.root.is_object() && doc.root.contains("object"));
+  return b.run(doc, doc.root.is_object() && doc.root.contains("object"), what);
 }
 
 std::shared_ptr<const Template> ContentLoader::readTemplate(const std::string& name) {
-  if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
-    throw ContentError{engine_.contentDir() + "/templates", 0, 0, "bad template name \"" + name + "\""};
+  if (!plainName(name))
+    throw ContentError{engine_.contentDir() + "/templates", 0, 0, "bad template name " + quoteText(name)};
   auto doc = JsonDoc::readFile(engine_.contentDir() + "/templates/" + name + ".json");
   auto t = std::make_shared<Template>(Template{name, doc});
   return t;
