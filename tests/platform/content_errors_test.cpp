@@ -221,6 +221,12 @@ TEST_F(ContentLimitsTest, TheGameStopsWithStatusThreeOnBadContent) {
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("internal error"), std::string::npos) << r.err;
   }
+  write({"settings.json", "{\"store.page\": \"x\",\n \"n\": [1e400]}"});
+  test::GameRun r = test::runGame(dir_.string(), "--content " + dir_.string() + " --frames 1");
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("content error: " + (dir_ / "settings.json").string() + ":2:8: number out of range: 1e400"),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace

@@ -208,7 +208,13 @@ std::shared_ptr<JsonDoc> JsonDoc::parse(std::string text, std::string file) {
   const char* b = doc->text.data();
   DocSax sax(*doc, &pos);
   CountingIt first{b, b, &pos}, last{b + doc->text.size(), b, &pos};
-  bool ok = nlohmann::json::sax_parse(first, last, &sax, nlohmann::json::input_format_t::json, true, true);
+  bool ok = false;
+  try {
+    ok = nlohmann::json::sax_parse(first, last, &sax, nlohmann::json::input_format_t::json, true, true);
+  } catch (const nlohmann::json::exception& e) {
+    auto [line, col] = doc->lineCol(pos > 0 ? pos - 1 : 0);
+    throw ContentError{doc->file, line, col, e.what()};
+  }
   if (sax.failed()) throw sax.error();
   if (!ok) throw ContentError{doc->file, 1, 1, "cannot parse the file"};
   return doc;
