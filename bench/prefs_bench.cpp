@@ -64,6 +64,43 @@ void BM_PrefsSave_BaselineManual(benchmark::State& state) {
 }
 BENCHMARK(BM_PrefsSave_BaselineManual)->Unit(benchmark::kMicrosecond);
 
+// Loading against a bare syntax check of the same file: the ratio should stay
+// the same from 10,000 to 80,000 keys (it grew with the key count when every
+// insert searched the earlier keys).
+std::string manyKeysDir(int keys) {
+  const std::string dir = benchDir() + "/keys" + std::to_string(keys);
+  std::filesystem::create_directories(dir);
+  std::string text = "{";
+  for (int k = 0; k < keys; ++k)
+    text += "\"key_" + std::to_string(k) + "\": " + (k % 3 ? std::to_string(k * 7) : "\"text " + std::to_string(k) + "\"") + ",\n";
+  text += "\"coins\": 1}\n";
+  std::FILE* f = std::fopen((dir + "/prefs.json").c_str(), "wb");
+  if (!f) std::abort();
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  return dir;
+}
+
+void BM_PrefsLoad(benchmark::State& state) {
+  const std::string dir = manyKeysDir(static_cast<int>(state.range(0)));
+  ht::PrefStore store(dir);
+  for (auto _ : state) {
+    store.load();
+    if (store.getInt("coins") != 1) state.SkipWithError("load failed");
+  }
+}
+BENCHMARK(BM_PrefsLoad)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+void BM_PrefsLoad_BaselineAccept(benchmark::State& state) {
+  const std::string dir = manyKeysDir(static_cast<int>(state.range(0)));
+  ht::FileOps& ops = ht::FileOps::real();
+  std::string text;
+  for (auto _ : state) {
+    if (!ops.readFile(dir + "/prefs.json", text) || !nlohmann::json::accept(text)) state.SkipWithError("bad file");
+  }
+}
+BENCHMARK(BM_PrefsLoad_BaselineAccept)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

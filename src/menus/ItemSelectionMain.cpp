@@ -111,6 +111,8 @@ void ItemSelectionMain::BtnUnLock() {
     noMoney->SetActive(true);
     StartCoroutine(wait());
   } else {
+    // Paying and granting are one save: a crash between them must not charge for nothing.
+    Preferences::Batch purchase;
     p.Coins(p.Coins() - price);
     p.UnlockedItems(p.UnlockedItems() + "," + std::to_string(i));
     unlockedLook();
@@ -137,7 +139,10 @@ void ItemSelectionMain::BtnMianMenu() {
 void ItemSelectionMain::BtnUnlockAll() { PlaySound(); }
 
 void ItemSelectionMain::UnlockSucceed() {
-  Preferences::Instance().UnlockedAll(1);
+  {
+    Preferences::Batch unlockAll;
+    Preferences::Instance().UnlockedAll(1);
+  }
   Log::get().line("All Level Unlocked");
   unlockedLook();
   LevelSelection::changeOccour = true;

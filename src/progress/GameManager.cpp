@@ -101,8 +101,11 @@ Routine GameManager::waitlevelComplete() {
   Log::get().line("Level Complete");
   co_await WaitSeconds{2.2};
   Preferences& prefs = Preferences::Instance();
-  if (prefs.Level() == prefs.LevelUnlock() && prefs.LevelUnlock() < totalLevels)
-    prefs.LevelUnlock(prefs.LevelUnlock() + 1);
+  {
+    Preferences::Batch completion;
+    if (prefs.Level() == prefs.LevelUnlock() && prefs.LevelUnlock() < totalLevels)
+      prefs.LevelUnlock(prefs.LevelUnlock() + 1);
+  }
   if (prefs.RateUs() != 0)
     LevelComplete->SetActive(true);
   else
@@ -167,9 +170,13 @@ void GameManager::btnRateLatter() {
 
 void GameManager::SuccessSkipVideo() {
   Preferences& prefs = Preferences::Instance();
-  if (prefs.Level() == prefs.LevelUnlock() && prefs.LevelUnlock() < totalLevels)
-    prefs.LevelUnlock(prefs.LevelUnlock() + 1);
-  prefs.Level(prefs.Level() + 1);
+  {
+    // The unlock and the move to the next level are saved together.
+    Preferences::Batch skip;
+    if (prefs.Level() == prefs.LevelUnlock() && prefs.LevelUnlock() < totalLevels)
+      prefs.LevelUnlock(prefs.LevelUnlock() + 1);
+    prefs.Level(prefs.Level() + 1);
+  }
   SceneManager::LoadScene(SceneManager::activeSceneIndex());
 }
 

@@ -1,6 +1,9 @@
 #include "progress/Preferences.h"
 
+#include <exception>
+
 #include "platform/app/app.h"
+#include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
 
 namespace ht {
@@ -57,7 +60,28 @@ void Preferences::Load() {
   _3rdPack = s.getInt("3rdPack", 0);
 }
 
+void Preferences::changed() {
+  if (_batchDepth > 0)
+    _batchDirty = true;
+  else
+    Save();
+}
+
+Preferences::Batch::Batch() : p_(Instance()) { ++p_._batchDepth; }
+
+Preferences::Batch::~Batch() {
+  if (--p_._batchDepth > 0 || !p_._batchDirty) return;
+  p_._batchDirty = false;
+  // May run while a stopped handler unwinds; a second exception would end the process.
+  try {
+    p_.Save();
+  } catch (const std::exception& e) {
+    Log::get().error("cannot save preferences: ", e.what());
+  }
+}
+
 void Preferences::Reset() {
+  _batchDirty = false;
   PrefStore& s = PrefStore::current();
   s.deleteAll();
   s.save();
@@ -69,20 +93,20 @@ bool Preferences::CheckInternetConnectivity() const {
   return r == Reachability::ViaCarrierDataNetwork || r == Reachability::ViaLocalAreaNetwork;
 }
 
-void Preferences::Level(int v) { _levelSelected = v; Save(); }
-void Preferences::LevelUnlock(int v) { _levelUnlock = v; Save(); }
-void Preferences::Score(int v) { _score = v; Save(); }
-void Preferences::Coins(int v) { _coins = v; Save(); }
-void Preferences::RateUs(int v) { _rateUs = v; Save(); }
-void Preferences::UnlockedItems(std::string v) { _unlockedItems = std::move(v); Save(); }
-void Preferences::Itemselected(int v) { _itemselected = v; Save(); }
-void Preferences::UnlockedAll(int v) { _unlockedAll = v; Save(); }
-void Preferences::FreeModeVideo(int v) { _freeModeVideo = v; Save(); }
-void Preferences::AdsRemoved(int v) { _adsRemoved = v; Save(); }
-void Preferences::GameMode(int v) { _gamemode = v; Save(); }
-void Preferences::FirstPack(int v) { _1stPack = v; Save(); }
-void Preferences::SecondPack(int v) { _2ndPack = v; Save(); }
-void Preferences::ThirdPack(int v) { _3rdPack = v; Save(); }
-void Preferences::Control(int v) { _control = v; Save(); }
+void Preferences::Level(int v) { _levelSelected = v; changed(); }
+void Preferences::LevelUnlock(int v) { _levelUnlock = v; changed(); }
+void Preferences::Score(int v) { _score = v; changed(); }
+void Preferences::Coins(int v) { _coins = v; changed(); }
+void Preferences::RateUs(int v) { _rateUs = v; changed(); }
+void Preferences::UnlockedItems(std::string v) { _unlockedItems = std::move(v); changed(); }
+void Preferences::Itemselected(int v) { _itemselected = v; changed(); }
+void Preferences::UnlockedAll(int v) { _unlockedAll = v; changed(); }
+void Preferences::FreeModeVideo(int v) { _freeModeVideo = v; changed(); }
+void Preferences::AdsRemoved(int v) { _adsRemoved = v; changed(); }
+void Preferences::GameMode(int v) { _gamemode = v; changed(); }
+void Preferences::FirstPack(int v) { _1stPack = v; changed(); }
+void Preferences::SecondPack(int v) { _2ndPack = v; changed(); }
+void Preferences::ThirdPack(int v) { _3rdPack = v; changed(); }
+void Preferences::Control(int v) { _control = v; changed(); }
 
 }  // namespace ht

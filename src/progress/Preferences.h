@@ -48,14 +48,35 @@ class Preferences {
   int Control() const { return _control; }
   void Control(int v);
 
-  // Empties the whole preference store, not only this record's keys.
+  // Empties the whole preference store, not only this record's keys. Changes
+  // waiting in a batch are dropped with the rest.
   void Reset();
+
+  // While a Batch lives, setters change memory only; the outermost batch's end
+  // writes the record once, so an operation that changes several values
+  // (a purchase: coins, then the unlocked list) reaches the disk whole or not
+  // at all. The save also happens when a handler stops early, so the changes
+  // made before the stop stand.
+  class Batch {
+   public:
+    Batch();
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Preferences& p_;
+  };
   bool CheckInternetConnectivity() const;
 
  private:
   Preferences();
   void Save();
   void Load();
+  void changed();
+
+  int _batchDepth = 0;
+  bool _batchDirty = false;
 
   static std::unique_ptr<Preferences> _instance;
 

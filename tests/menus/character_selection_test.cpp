@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "platform/ui/ui.h"
 #include "progress/Preferences.h"
 #include "test_support.h"
+#include "crashing_ops.h"
 
 namespace ht {
 namespace {
@@ -238,7 +240,7 @@ TEST_F(CharacterSelectionTest, LockStateComparesListPiecesAsDecimalText) {
   }
 }
 
-TEST_F(CharacterSelectionTest, BuyingWithEnoughCoinsPaysAppendsAndSavesTwice) {
+TEST_F(CharacterSelectionTest, BuyingWithEnoughCoinsPaysAppendsAndSavesOnce) {
   struct Case {
     int coins;
     int left;
@@ -256,7 +258,7 @@ TEST_F(CharacterSelectionTest, BuyingWithEnoughCoinsPaysAppendsAndSavesTwice) {
     press("BtnUnLock");
     EXPECT_EQ(prefs().Coins(), c.left);
     EXPECT_EQ(prefs().UnlockedItems(), "0,2");
-    EXPECT_EQ(saves_, 2);
+    EXPECT_EQ(saves_, 1);
     expectUnlockedLook();
     EXPECT_EQ(text("Coins"), "$ " + std::to_string(c.left));
     EXPECT_FALSE(shown("NoMoney"));
@@ -266,6 +268,56 @@ TEST_F(CharacterSelectionTest, BuyingWithEnoughCoinsPaysAppendsAndSavesTwice) {
     EXPECT_EQ(prefs().Coins(), c.left);
     EXPECT_EQ(prefs().UnlockedItems(), "0,2");
   }
+}
+
+// A process killed at any step of a purchase's file operations comes back
+// with the coins and the list both as before or both as after.
+TEST_F(CharacterSelectionTest, ACrashDuringAPurchaseNeverChargesWithoutGranting) {
+  const std::string prefsDir = (dir_ / "prefs").string();
+  // 1000 coins on disk, the third character (400) on show, then the press
+  // with the file operations cut after `budget` steps.
+  auto buyWith = [&](test::CrashingOps& ops, int budget) {
+    openStore();
+    prefs().Reset();
+    prefs().Coins(1000);
+    Preferences::ResetForTests();
+    store_ = std::make_unique<PrefStore>(prefsDir, &ops);
+    store_->load();
+    PrefStore::setCurrent(store_.get());
+    Log::get().clearCaptured();  // the last cut's failed save
+    start();
+    pressTimes("btnNext", 2);
+    ops.steps = 0;
+    ops.budget = budget;
+    callOperation(*e_.findPath("Panel"), "ItemSelectionMain", "BtnUnLock", 0, false);
+  };
+  test::CrashingOps counting;
+  buyWith(counting, INT_MAX);
+  const int totalSteps = counting.steps;
+  ASSERT_GE(totalSteps, 4);
+
+  struct Record {
+    int coins;
+    std::string unlocked;
+    bool operator==(const Record&) const = default;
+  };
+  const Record before{1000, "0"}, after{600, "0,2"};
+  bool sawBefore = false, sawAfter = false;
+  for (bool tear : {false, true}) {
+    for (int budget = 0; budget <= totalSteps; ++budget) {
+      SCOPED_TRACE(testing::Message() << "steps done " << budget << (tear ? ", torn write" : ""));
+      test::CrashingOps ops;
+      ops.tearWrite = tear;
+      buyWith(ops, budget);
+      openStore();  // the next process, on the real disk
+      const Record got{prefs().Coins(), prefs().UnlockedItems()};
+      EXPECT_TRUE(got == before || got == after) << got.coins << " coins, unlocked \"" << got.unlocked << "\"";
+      sawBefore |= got == before;
+      sawAfter |= got == after;
+    }
+  }
+  EXPECT_TRUE(sawBefore);
+  EXPECT_TRUE(sawAfter);
 }
 
 TEST_F(CharacterSelectionTest, BoughtCharacterStaysUnlockedWhenBrowsedAgain) {

@@ -1,13 +1,16 @@
 #include "test_support.h"
+#include "crashing_ops.h"
 #include "platform/prefs/prefs.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -115,6 +118,27 @@ TEST_F(PrefsTest, CorruptFileIsKeptAsBadAndTheStoreStartsEmpty) {
       {"nested", "{\"a\": 1, \"b\": {\"c\": 1}}", "\"b\""},
       {"bool", "{\"a\": true}", "\"a\""},
       {"null", "{\"a\": null}", "\"a\""},
+      {"text at the top", "\"coins\"", "not an object but string"},
+      {"text after the object", "{\"a\": 1} x", "line 1, column 10"},
+      // Numbers JSON can write but an int cannot hold.
+      {"exponent overflows a double", "{\"a\": 1,\n \"b\": 1e400}", "'1e400' at line 2, column 7"},
+      {"negative exponent overflow", "{\"a\": -1e400}", "'-1e400' at line 1, column 7"},
+      {"overflow deep inside an object", "{\"a\": {\"b\": {\"c\": [1e400]}}}", "\"a\""},
+      {"overflow at the top", "1e400", "'1e400' at line 1, column 1"},
+      {"huge float", "{\"a\": 1e30}", "\"a\""},
+      {"integer beyond 64 bits", "{\"a\": 100000000000000000000}", "\"a\" does not fit in 32 bits"},
+      {"negative beyond 64 bits", "{\"a\": -100000000000000000000}", "\"a\" does not fit in 32 bits"},
+      // Depth: any object or array inside the record makes it bad at once,
+      // however deep the file goes on.
+      {"million arrays deep", std::string(1000000, '[') + std::string(1000000, ']'), "not an object but array"},
+      {"million objects deep inside a value",
+       "{\"a\": 1, \"deep\": " + [] {
+         std::string t;
+         for (int k = 0; k < 1000000; ++k) t += "{\"k\":";
+         return t + "1" + std::string(1000000, '}');
+       }() + "}",
+       "\"deep\""},
+      {"unclosed million arrays", "{\"a\": " + std::string(1000000, '['), "\"a\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -150,6 +174,78 @@ TEST_F(PrefsTest, CorruptFileIsKeptAsBadAndTheStoreStartsEmpty) {
   }
 }
 
+TEST_F(PrefsTest, RepeatedKeyKeepsItsFirstPlaceAndItsLastValue) {
+  writeAll(file("prefs.json"), R"({"a": 1, "b": "x", "a": 2, "b": 3})");
+  PrefStore s(dir_);
+  s.load();
+  EXPECT_EQ(s.values().dump(), R"({"a":2,"b":3})");
+  EXPECT_TRUE(logged().empty());
+}
+
+// Many keys load in time linear in their number (the benchmark watches the
+// cost); here only that every one of them comes back, in the file's order.
+TEST_F(PrefsTest, ManyKeysLoadInTheirOrder) {
+  constexpr int kKeys = 80000;
+  std::string text = "{";
+  for (int k = 0; k < kKeys; ++k) text += "\"k" + std::to_string(kKeys - k) + "\": " + std::to_string(k) + ",\n";
+  writeAll(file("prefs.json"), text + "\"k1\": \"last\"}");
+  PrefStore b(dir_);
+  b.load();
+  ASSERT_EQ(b.values().size(), std::size_t(kKeys));
+  EXPECT_EQ(b.values().begin().key(), "k80000");
+  EXPECT_EQ(b.getInt("k40000"), 40000);
+  EXPECT_EQ(b.getString("k1"), "last");
+  EXPECT_TRUE(logged().empty());
+}
+
+// A value of the kind the reader does not expect would be replaced by the
+// next save, so the file is kept first.
+TEST_F(PrefsTest, AValueOfTheWrongKindKeepsTheFileAndNamesTheKeyOnce) {
+  struct Case {
+    const char* what;
+    std::string key;
+    std::function<void(const PrefStore&)> read;
+    std::string holds;
+  };
+  const Case cases[] = {
+      {"text where an integer belongs", "coins",
+       [](const PrefStore& s) { EXPECT_EQ(s.getInt("coins", 7), 7); }, "holds a text, not an integer"},
+      {"integer where a text belongs", "name",
+       [](const PrefStore& s) { EXPECT_EQ(s.getString("name", "none"), "none"); }, "holds an integer, not a text"},
+  };
+  const std::string text = R"({"level": 3, "coins": "lots", "name": 5, "hero": "Ari"})";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Log::get().clearCaptured();
+    writeAll(file("prefs.json"), text);
+
+    PrefStore s(dir_);
+    s.load();
+    c.read(s);
+    c.read(s);
+    EXPECT_EQ(readAll(file("prefs.json.bad")), text);
+    EXPECT_EQ(readAll(file("prefs.json")), text);
+    EXPECT_EQ(logged(), std::vector<std::string>{"error: preferences file " + file("prefs.json") + ": \"" + c.key +
+                                                 "\" " + c.holds + "; kept a copy as " + file("prefs.json.bad") +
+                                                 ", using the default for it"});
+    // The good values stay.
+    EXPECT_EQ(s.getInt("level"), 3);
+    EXPECT_EQ(s.getString("hero"), "Ari");
+
+    // Once replaced, the key is no longer the file's business, and the kept copy stays.
+    s.setInt("level", 4);
+    s.setInt("coins", 10);
+    s.setString("name", "Bo");
+    ASSERT_TRUE(s.save());
+    s.setString("coins", "set in this run");
+    EXPECT_EQ(s.getInt("coins", -1), -1);
+    EXPECT_EQ(logged().size(), 1u);
+    EXPECT_EQ(readAll(file("prefs.json.bad")), text);
+  }
+}
+
 TEST_F(PrefsTest, ValuesAtTheEdgesOfTheirTypesLoadAsTheyAre) {
   const std::string text = R"({"lo": -2147483648, "hi": 2147483647, "t": "x", "u": "\u00e9"})";
   writeAll(file("prefs.json"), text);
@@ -162,31 +258,7 @@ TEST_F(PrefsTest, ValuesAtTheEdgesOfTheirTypesLoadAsTheyAre) {
   EXPECT_FALSE(fs::exists(file("prefs.json.bad")));
 }
 
-// Performs the real file operations until the step budget runs out; from then
-// on the process is "dead" and nothing more reaches the disk. A budget cut
-// inside writeFile leaves half the bytes behind, as a crash mid-write would.
-class CrashingOps : public FileOps {
- public:
-  int budget = INT_MAX;
-  bool tearWrite = false;
-  int steps = 0;
-
-  bool writeFile(const std::string& path, std::string_view bytes) override {
-    if (tearWrite && budget == steps) return FileOps::writeFile(path, bytes.substr(0, bytes.size() / 2)) && dead();
-    return step() && FileOps::writeFile(path, bytes);
-  }
-  bool fsyncFile(const std::string& path) override { return step() && FileOps::fsyncFile(path); }
-  bool rename(const std::string& from, const std::string& to) override { return step() && FileOps::rename(from, to); }
-  bool fsyncDir(const std::string& dir) override { return step() && FileOps::fsyncDir(dir); }
-  bool makeDirs(const std::string& dir) override { return step() && FileOps::makeDirs(dir); }
-
- private:
-  bool step() { return steps++ < budget || dead(); }
-  static bool dead() {
-    errno = EIO;
-    return false;
-  }
-};
+using test::CrashingOps;
 
 TEST_F(PrefsTest, ACrashAtAnyPointOfASaveLeavesTheOldRecordOrTheNewOne) {
   nlohmann::ordered_json oldRecord, newRecord;
@@ -259,6 +331,80 @@ TEST_F(PrefsTest, UnwritableFolderIsReportedOnceUntilASaveSucceeds) {
   EXPECT_FALSE(s.save());
   EXPECT_FALSE(s.save());
   EXPECT_EQ(Log::get().count(message), 2u);
+}
+
+// One step of a save fails the way a device does; the rest are real.
+class FailingOps : public FileOps {
+ public:
+  enum Step { None, Write, HalfWrite, SyncFile, Rename };
+  Step failing = None;
+  int err = EIO;
+
+  bool writeFile(const std::string& path, std::string_view bytes) override {
+    if (failing == Write) return fail();
+    if (failing == HalfWrite) return FileOps::writeFile(path, bytes.substr(0, bytes.size() / 2)) && fail();
+    return FileOps::writeFile(path, bytes);
+  }
+  bool fsyncFile(const std::string& path) override { return failing == SyncFile ? fail() : FileOps::fsyncFile(path); }
+  bool rename(const std::string& from, const std::string& to) override {
+    return failing == Rename ? fail() : FileOps::rename(from, to);
+  }
+
+ private:
+  bool fail() const {
+    errno = err;
+    return false;
+  }
+};
+
+TEST_F(PrefsTest, AFailedSaveKeepsTheOldFileLeavesNoTemporaryAndTellsStderrOnce) {
+  struct Case {
+    const char* what;
+    FailingOps::Step step;
+    int err;
+    bool folderIsAFile;
+  };
+  const Case cases[] = {
+      {"read-only folder", FailingOps::Write, EROFS, false},
+      {"full disk", FailingOps::HalfWrite, ENOSPC, false},
+      {"sync fails", FailingOps::SyncFile, EIO, false},
+      {"rename refused", FailingOps::Rename, EACCES, false},
+      {"folder is a file", FailingOps::None, ENOTDIR, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Log::get().clearCaptured();
+    std::string dir = dir_;
+    if (c.folderIsAFile) {
+      writeAll(file("blocker"), "");
+      dir = file("blocker") + "/data";
+    } else {
+      PrefStore seed(dir_);
+      seed.setInt("coins", 1);
+      ASSERT_TRUE(seed.save());
+    }
+    const std::string before = readAll(dir + "/prefs.json");
+
+    FailingOps ops;
+    ops.failing = c.step;
+    ops.err = c.err;
+    PrefStore s(dir, &ops);
+    s.load();
+    s.setInt("coins", 2);
+    testing::internal::CaptureStderr();
+    for (int k = 0; k < 3; ++k) EXPECT_FALSE(s.save());
+    const std::string told = testing::internal::GetCapturedStderr();
+
+    const std::string p = dir + "/prefs.json";
+    EXPECT_EQ(told, "herotrials: cannot save preferences to " + p + ": " + std::strerror(c.err) +
+                        "; progress of this run is kept in memory only\n");
+    EXPECT_EQ(logged(), std::vector<std::string>{"error: cannot save preferences to " + p + ": " + std::strerror(c.err)});
+    EXPECT_EQ(readAll(p), before);
+    EXPECT_FALSE(fs::exists(p + ".tmp"));
+    EXPECT_EQ(s.getInt("coins"), 2);  // still playable from memory
+  }
 }
 
 TEST_F(PrefsTest, ObserverSeesEveryCall) {

@@ -319,20 +319,26 @@ TEST_F(GameManagerTest, LeavingButtonsLoadTheRightSceneAndAdvanceTheLevel) {
     Progress p;
     int levelAfter, unlockAfter;
     const char* sceneLine;
+    int saves;
   };
   const Case cases[] = {
-      {"replay", &GameManager::btn_Replay, {.level = 3, .levelUnlock = 3}, 3, 3, "trace: scene loaded 2 Level"},
-      {"next", &GameManager::btn_Next, {.level = 3, .levelUnlock = 3}, 4, 3, "trace: scene loaded 2 Level"},
-      {"menu", &GameManager::btn_MainMenu, {.level = 3, .levelUnlock = 3}, 3, 3, "trace: scene loaded 1 MainMenu"},
-      {"skip frontier", &GameManager::SuccessSkipVideo, {.level = 3, .levelUnlock = 3}, 4, 4, "trace: scene loaded 2 Level"},
-      {"skip replay", &GameManager::SuccessSkipVideo, {.level = 2, .levelUnlock = 5}, 3, 5, "trace: scene loaded 2 Level"},
-      {"skip last", &GameManager::SuccessSkipVideo, {.level = 10, .levelUnlock = 10}, 11, 10, "trace: scene loaded 2 Level"},
+      {"replay", &GameManager::btn_Replay, {.level = 3, .levelUnlock = 3}, 3, 3, "trace: scene loaded 2 Level", 0},
+      {"next", &GameManager::btn_Next, {.level = 3, .levelUnlock = 3}, 4, 3, "trace: scene loaded 2 Level", 1},
+      {"menu", &GameManager::btn_MainMenu, {.level = 3, .levelUnlock = 3}, 3, 3, "trace: scene loaded 1 MainMenu", 0},
+      // The unlock and the next level reach the disk together.
+      {"skip frontier", &GameManager::SuccessSkipVideo, {.level = 3, .levelUnlock = 3}, 4, 4, "trace: scene loaded 2 Level", 1},
+      {"skip replay", &GameManager::SuccessSkipVideo, {.level = 2, .levelUnlock = 5}, 3, 5, "trace: scene loaded 2 Level", 1},
+      {"skip last", &GameManager::SuccessSkipVideo, {.level = 10, .levelUnlock = 10}, 11, 10, "trace: scene loaded 2 Level", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     begin(c.p);
+    int saves = 0;
+    store_->observer = [&](std::string_view op, std::string_view) { saves += op == "save"; };
     (gm().*c.op)();
+    store_->observer = nullptr;
     e_.frame(kDt);
+    EXPECT_EQ(saves, c.saves);
     EXPECT_EQ(logged(c.sceneLine), 1u);
     EXPECT_EQ(Preferences::Instance().Level(), c.levelAfter);
     EXPECT_EQ(Preferences::Instance().LevelUnlock(), c.unlockAfter);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,6 +77,14 @@ void expectRecord(const Preferences& p, const Expected& e) {
 
 const Expected kFirstRun{1, 1, 0, 0, 0, "0", 0, 0, 0, 0, 0, 0, 0, 0, 1};
 
+// What one save of the record looks like to the store.
+const std::vector<Call> kWholeRecordSave = {
+    {"setInt", "level"},        {"setInt", "levelUnlock"},   {"setInt", "score"},         {"setInt", "rateUs"},
+    {"setInt", "control"},      {"setInt", "coins"},         {"setString", "unlockedItems"},
+    {"setInt", "itemselected"}, {"setInt", "unlockedAll"},   {"setInt", "freeModeVideo"},
+    {"setInt", "freeModeVideo"}, {"setInt", "gamemode"},     {"setInt", "1stPack"},       {"setInt", "2ndPack"},
+    {"setInt", "3rdPack"},      {"save", ""}};
+
 TEST_F(PreferencesTest, EmptyStoreGivesTheValuesForAbsentKeysAndReadsTouchNothing) {
   expectRecord(prefs(), kFirstRun);
   EXPECT_EQ(&prefs(), &Preferences::Instance());
@@ -83,12 +93,6 @@ TEST_F(PreferencesTest, EmptyStoreGivesTheValuesForAbsentKeysAndReadsTouchNothin
 }
 
 TEST_F(PreferencesTest, EverySetterWritesTheWholeRecordInOrderAndFlushesOnce) {
-  const std::vector<Call> wholeRecord = {
-      {"setInt", "level"},        {"setInt", "levelUnlock"},  {"setInt", "score"},    {"setInt", "rateUs"},
-      {"setInt", "control"},      {"setInt", "coins"},        {"setString", "unlockedItems"},
-      {"setInt", "itemselected"}, {"setInt", "unlockedAll"},  {"setInt", "freeModeVideo"},
-      {"setInt", "freeModeVideo"}, {"setInt", "gamemode"},    {"setInt", "1stPack"},  {"setInt", "2ndPack"},
-      {"setInt", "3rdPack"},      {"save", ""}};
   const std::vector<std::pair<const char*, std::function<void(Preferences&)>>> setters = {
       {"Level", [](Preferences& p) { p.Level(4); }},
       {"LevelUnlock", [](Preferences& p) { p.LevelUnlock(4); }},
@@ -110,7 +114,7 @@ TEST_F(PreferencesTest, EverySetterWritesTheWholeRecordInOrderAndFlushesOnce) {
     SCOPED_TRACE(name);
     calls_.clear();
     set(prefs());
-    EXPECT_EQ(calls_, wholeRecord);
+    EXPECT_EQ(calls_, kWholeRecordSave);
   }
   // The record as written, including values no setter above changed.
   PrefStore disk(dir_);
@@ -178,6 +182,89 @@ TEST_F(PreferencesTest, ResetEmptiesTheWholeStoreAndReloads) {
   newProcess();
   EXPECT_TRUE(store_->values().empty());
   expectRecord(prefs(), kFirstRun);
+}
+
+TEST_F(PreferencesTest, ABatchWritesTheWholeRecordOnceWhenTheOutermostEnds) {
+  {
+    Preferences::Batch outer;
+    prefs().Coins(prefs().Coins() + 100);
+    {
+      Preferences::Batch inner;
+      prefs().Coins(prefs().Coins() - 40);
+      prefs().UnlockedItems(prefs().UnlockedItems() + ",2");
+    }
+    prefs().Level(3);
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_FALSE(store_->hasKey("coins"));
+  }
+  EXPECT_EQ(calls_, kWholeRecordSave);
+
+  // Setters outside a batch save at once again.
+  calls_.clear();
+  prefs().Score(5);
+  EXPECT_EQ(calls_, kWholeRecordSave);
+
+  newProcess();
+  EXPECT_EQ(prefs().Coins(), 60);
+  EXPECT_EQ(prefs().UnlockedItems(), "0,2");
+  EXPECT_EQ(prefs().Level(), 3);
+}
+
+TEST_F(PreferencesTest, ABatchWithoutChangesWritesNothing) {
+  { Preferences::Batch b; }
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(PreferencesTest, AHandlerStoppedInsideABatchStillSavesWhatItChanged) {
+  try {
+    Preferences::Batch b;
+    prefs().Coins(70);
+    throw std::runtime_error("missing reference");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(calls_, kWholeRecordSave);
+  newProcess();
+  EXPECT_EQ(prefs().Coins(), 70);
+}
+
+TEST_F(PreferencesTest, ResetInsideABatchDropsWhatWasWaiting) {
+  prefs().Coins(10);
+  {
+    Preferences::Batch b;
+    prefs().Coins(99);
+    prefs().Reset();
+  }
+  EXPECT_TRUE(store_->values().empty());
+  newProcess();
+  expectRecord(prefs(), kFirstRun);
+}
+
+// A stored value of the wrong kind is read as its default, but the file is
+// kept before the next save replaces it.
+TEST_F(PreferencesTest, StoredValuesOfTheWrongKindAreKeptAsBadAndReadAsDefaults) {
+  const std::string text =
+      R"({"level": 4, "coins": "lots", "unlockedItems": 7, "freeModeVideo": "x", "itemselected": 2})";
+  std::ofstream(dir_ + "/prefs.json") << text;
+  Log::get().setCapture(true);
+  Log::get().clearCaptured();
+  newProcess();
+  expectRecord(prefs(), {4, 1, 0, 0, 0, "0", 2, 0, 0, 0, 0, 0, 0, 0, 1});
+  std::vector<std::string> keysNamed;
+  for (const std::string& line : Log::get().captured()) {
+    ASSERT_TRUE(line.starts_with("error: preferences file ")) << line;
+    keysNamed.push_back(line.substr(line.find('"') + 1, line.find('"', line.find('"') + 1) - line.find('"') - 1));
+  }
+  // Each key once, though "freeModeVideo" is read twice.
+  EXPECT_EQ(keysNamed, (std::vector<std::string>{"coins", "unlockedItems", "freeModeVideo"}));
+
+  prefs().Coins(5);
+  EXPECT_EQ(test::readAll(dir_ + "/prefs.json.bad"), text);
+  newProcess();
+  EXPECT_EQ(prefs().Coins(), 5);
+  EXPECT_EQ(prefs().Level(), 4);
+  EXPECT_EQ(Log::get().captured().size(), 3u);
+  Log::get().setCapture(false);
+  Log::get().clearCaptured();
 }
 
 TEST_F(PreferencesTest, ConnectivityFollowsReachability) {

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
+#include <algorithm>
+#include <cstdio>
 
 #include "platform/core/log.h"
 
@@ -50,20 +53,109 @@ bool isDir(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// What is wrong with a parsed file, or empty if it is a store.
-std::string checkRecord(const nlohmann::ordered_json& j) {
-  if (!j.is_object()) return std::string("top level is not an object but ") + j.type_name();
-  for (const auto& [key, v] : j.items()) {
-    if (v.is_string()) continue;
-    if (!v.is_number_integer()) return "value of \"" + key + "\" is not an integer or text";
-    bool fits = v.is_number_unsigned()
-                    ? v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max())
-                    : v.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
-                          v.get<std::int64_t>() <= std::numeric_limits<int>::max();
-    if (!fits) return "value of \"" + key + "\" does not fit in 32 bits";
-  }
-  return {};
+// "line L, column C" of a byte offset, as the parser words its own errors.
+std::string placeOf(const std::string& text, std::size_t pos) {
+  pos = std::min(pos, text.size());
+  std::size_t line = 1, lineStart = 0;
+  for (std::size_t k = 0; k < pos; ++k)
+    if (text[k] == '\n') {
+      ++line;
+      lineStart = k + 1;
+    }
+  return "line " + std::to_string(line) + ", column " + std::to_string(pos - lineStart + 1);
 }
+
+// Reads the file in one pass without building a tree. The store is one flat
+// object, so the reader stops at the first value it cannot keep: nesting of
+// any depth costs nothing and never reaches the stack. Keys are indexed as
+// they come because the ordered object's own insert searches every earlier
+// key, which made large files load in quadratic time.
+class RecordReader final : public nlohmann::json_sax<nlohmann::ordered_json> {
+ public:
+  using Json = nlohmann::ordered_json;
+
+  explicit RecordReader(const std::string& text) : text_(text) {}
+
+  Json::object_t record;
+  std::string reason;  // empty while the file is good
+
+  bool null() override { return refuse("null"); }
+  bool boolean(bool) override { return refuse("boolean"); }
+  bool number_integer(number_integer_t v) override {
+    if (depth_ != 1) return refuse("number");
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return tooBig();
+    return keep(Json(static_cast<int>(v)));
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (depth_ != 1) return refuse("number");
+    if (v > number_unsigned_t(std::numeric_limits<int>::max())) return tooBig();
+    return keep(Json(static_cast<int>(v)));
+  }
+  bool number_float(number_float_t, const string_t& raw) override {
+    // Digits alone that overflow 64 bits arrive here too; they are integers that are too big.
+    if (depth_ == 1 && raw.find_first_of(".eE") == string_t::npos) return tooBig();
+    return refuse("number");
+  }
+  bool string(string_t& v) override {
+    if (depth_ != 1) return refuse("string");
+    return keep(Json(std::move(v)));
+  }
+  bool binary(binary_t&) override { return refuse("binary"); }
+  bool start_object(std::size_t) override {
+    if (depth_ != 0) return refuse("object");
+    depth_ = 1;
+    return true;
+  }
+  bool key(string_t& k) override {
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() override {
+    depth_ = 0;
+    return true;
+  }
+  bool start_array(std::size_t) override { return refuse("array"); }
+  bool end_array() override { return refuse("array"); }
+  bool parse_error(std::size_t pos, const std::string& token, const nlohmann::detail::exception& e) override {
+    // Keep nlohmann's detail, drop its "[json.exception...] " tag; its range
+    // errors carry no position, so add one.
+    std::string_view what = e.what();
+    auto tag = what.find("] ");
+    reason = tag == std::string_view::npos ? what : what.substr(tag + 2);
+    if (reason.find("line ") == std::string::npos) {
+      const std::size_t start = token.empty() ? std::string::npos : text_.rfind(token, pos);
+      reason += " at " + placeOf(text_, start == std::string::npos ? pos : start);
+    }
+    return false;
+  }
+
+ private:
+  bool refuse(const char* kind) {
+    if (depth_ == 0)
+      reason = std::string("top level is not an object but ") + kind;
+    else
+      reason = "value of \"" + key_ + "\" is not an integer or text";
+    return false;
+  }
+  bool tooBig() {
+    reason = "value of \"" + key_ + "\" does not fit in 32 bits";
+    return false;
+  }
+  // A repeated key keeps its first place and its last value.
+  bool keep(Json v) {
+    auto [it, fresh] = index_.try_emplace(key_, record.size());
+    if (fresh)
+      record.Json::object_t::Container::emplace_back(key_, std::move(v));
+    else
+      static_cast<Json::object_t::Container&>(record)[it->second].second = std::move(v);
+    return true;
+  }
+
+  const std::string& text_;
+  int depth_ = 0;
+  std::string key_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
 
 PrefStore* g_current = nullptr;
 
@@ -120,6 +212,8 @@ bool FileOps::rename(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool FileOps::remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
 bool FileOps::fsyncDir(const std::string& dir) { return fsyncPath(dir, O_RDONLY | O_DIRECTORY); }
 
 bool FileOps::makeDirs(const std::string& dir) {
@@ -152,31 +246,36 @@ std::string PrefStore::path() const {
 
 void PrefStore::load() {
   values_ = nlohmann::ordered_json::object();
+  touched_.clear();
+  cleared_ = false;
+  complained_.clear();
+  partKept_ = false;
   const std::string p = path();
-  if (!ops_->exists(p)) return;
+  errno = 0;
+  if (!ops_->exists(p)) {
+    // A file we cannot even look at may still be there; only a clear "absent" is a first run.
+    if (errno == 0 || errno == ENOENT || errno == ENOTDIR) return;
+  }
 
   std::string text;
   std::string reason;
-  nlohmann::ordered_json parsed;
   errno = 0;
   if (!ops_->readFile(p, text)) {
     if (errno == ENOENT) return;  // removed between the two calls
     reason = "cannot read it: " + errText(errno);
   } else {
+    // Nothing in a damaged file may stop the game from starting.
     try {
-      parsed = nlohmann::ordered_json::parse(text);
-      reason = checkRecord(parsed);
-    } catch (const nlohmann::ordered_json::parse_error& e) {
-      // Keep nlohmann's position and detail, drop its "[json.exception...] " tag.
-      std::string_view what = e.what();
-      auto tag = what.find("] ");
-      reason = tag == std::string_view::npos ? what : what.substr(tag + 2);
+      RecordReader reader(text);
+      nlohmann::ordered_json::sax_parse(text, &reader);
+      reason = reader.reason;
+      if (reason.empty()) values_.get_ref<nlohmann::ordered_json::object_t&>() = std::move(reader.record);
+    } catch (const std::exception& e) {
+      reason = e.what();
     }
   }
-  if (reason.empty()) {
-    values_ = std::move(parsed);
-    return;
-  }
+  if (reason.empty()) return;
+  values_ = nlohmann::ordered_json::object();
 
   // The player's record may still be recoverable by hand; never overwrite it.
   const std::string bad = p + ".bad";
@@ -190,35 +289,72 @@ void PrefStore::load() {
   }
 }
 
+bool PrefStore::asLoaded(std::string_view key) const {
+  return !cleared_ && !touched_.contains(std::string(key));
+}
+
+// A value of the other kind would be replaced by the next save; keep the file
+// first, and say which key once.
+void PrefStore::wrongKind(std::string_view key, const char* holds, const char* wanted) const {
+  if (!asLoaded(key) || !complained_.insert(std::string(key)).second) return;
+  const std::string p = path();
+  const std::string bad = p + ".bad";
+  std::string kept;
+  if (!partKept_) {
+    std::string text;
+    errno = 0;
+    if (ops_->readFile(p, text) && ops_->writeFile(bad, text) && ops_->fsyncFile(bad))
+      partKept_ = true;
+    else
+      kept = errText(errno);
+  }
+  if (kept.empty())
+    Log::get().error("preferences file ", p, ": \"", key, "\" holds ", holds, ", not ", wanted, "; kept a copy as ",
+                     bad, ", using the default for it");
+  else
+    Log::get().error("preferences file ", p, ": \"", key, "\" holds ", holds, ", not ", wanted,
+                     "; cannot keep a copy as ", bad, " (", kept, "), using the default for it");
+}
+
 int PrefStore::getInt(std::string_view key, int fallback) const {
   auto it = values_.find(key);
-  return it != values_.end() && it->is_number_integer() ? it->get<int>() : fallback;
+  if (it == values_.end()) return fallback;
+  if (it->is_number_integer()) return it->get<int>();
+  wrongKind(key, "a text", "an integer");
+  return fallback;
 }
 
 std::string PrefStore::getString(std::string_view key, const std::string& fallback) const {
   auto it = values_.find(key);
-  return it != values_.end() && it->is_string() ? it->get<std::string>() : fallback;
+  if (it == values_.end()) return fallback;
+  if (it->is_string()) return it->get<std::string>();
+  wrongKind(key, "an integer", "a text");
+  return fallback;
 }
 
 bool PrefStore::hasKey(std::string_view key) const { return values_.contains(key); }
 
 void PrefStore::setInt(std::string_view key, int value) {
   values_[std::string(key)] = value;
+  touched_.emplace(key);
   notify("setInt", key);
 }
 
 void PrefStore::setString(std::string_view key, const std::string& value) {
   values_[std::string(key)] = value;
+  touched_.emplace(key);
   notify("setString", key);
 }
 
 void PrefStore::deleteKey(std::string_view key) {
   values_.erase(std::string(key));
+  touched_.emplace(key);
   notify("deleteKey", key);
 }
 
 void PrefStore::deleteAll() {
   values_ = nlohmann::ordered_json::object();
+  cleared_ = true;
   notify("deleteAll", "");
 }
 
@@ -232,8 +368,17 @@ bool PrefStore::save() {
   const std::string folder = dir_.empty() ? "." : dir_;
 
   errno = 0;
-  bool ok = ops_->makeDirs(folder) && ops_->writeFile(tmp, bytes) && ops_->fsyncFile(tmp) &&
-            ops_->rename(tmp, p) && ops_->fsyncDir(folder);
+  bool ok = ops_->makeDirs(folder);
+  if (ok) {
+    ok = ops_->writeFile(tmp, bytes) && ops_->fsyncFile(tmp) && ops_->rename(tmp, p);
+    // A half-written or unsynced temporary file is of no use to anyone.
+    if (!ok) {
+      int err = errno;
+      ops_->remove(tmp);
+      errno = err;
+    }
+    ok = ok && ops_->fsyncDir(folder);
+  }
   int err = errno;
   if (ok) {
     warnedUnwritable_ = false;
@@ -243,6 +388,12 @@ bool PrefStore::save() {
   if (!warnedUnwritable_) {
     Log::get().error("cannot save preferences to ", p, ": ", errText(err));
     warnedUnwritable_ = true;
+  }
+  // The log may be a file nobody reads; the terminal hears it once per run.
+  if (!toldStderr_) {
+    std::fprintf(stderr, "herotrials: cannot save preferences to %s: %s; progress of this run is kept in memory only\n",
+                 p.c_str(), errText(err).c_str());
+    toldStderr_ = true;
   }
   return false;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <nlohmann/json.hpp>
 
 namespace ht {
@@ -23,6 +24,7 @@ class FileOps {
   virtual bool rename(const std::string& from, const std::string& to);
   virtual bool fsyncDir(const std::string& dir);
   virtual bool makeDirs(const std::string& dir);
+  virtual bool remove(const std::string& path);
   static FileOps& real();
 };
 
@@ -31,11 +33,15 @@ class PrefStore {
   // dir: the data folder; prefs.json lives there. ops: null for the real file system.
   explicit PrefStore(std::string dir, FileOps* ops = nullptr);
 
-  // Reads prefs.json. A file that cannot be read or parsed, or is not one JSON
-  // object of integers and texts, is kept as prefs.json.bad, an error is logged
-  // and the store starts empty.
+  // Reads prefs.json. A file that cannot be read or parsed, or is not one flat
+  // JSON object of 32-bit integers and texts, is kept as prefs.json.bad, an
+  // error is logged and the store starts empty. Nothing in the file can make
+  // this throw; the cost is linear in the file's size.
   void load();
 
+  // A key that holds the other kind of value gives the fallback. If the value
+  // came from the file, a copy of the file is kept as prefs.json.bad first
+  // (the next save would replace the value) and an error names the key, once.
   int getInt(std::string_view key, int fallback = 0) const;
   std::string getString(std::string_view key, const std::string& fallback = "") const;
   bool hasKey(std::string_view key) const;
@@ -45,7 +51,9 @@ class PrefStore {
   void deleteAll();
 
   // Writes the whole store to disk: temp file, fsync, rename, fsync folder.
-  // A folder that cannot be written is logged once; the store goes on in memory.
+  // A folder that cannot be written is logged once per run of failures and told
+  // on stderr once per store; the store goes on in memory and no temporary
+  // file is left behind.
   // Returns whether the file on disk now holds the store.
   bool save();
 
@@ -72,6 +80,15 @@ class PrefStore {
   FileOps* ops_;
   nlohmann::ordered_json values_ = nlohmann::ordered_json::object();
   bool warnedUnwritable_ = false;
+  bool toldStderr_ = false;
+
+  // Which values still are what the file held: those not set or deleted since the load.
+  bool asLoaded(std::string_view key) const;
+  void wrongKind(std::string_view key, const char* holds, const char* wanted) const;
+  std::unordered_set<std::string> touched_;
+  bool cleared_ = false;
+  mutable std::unordered_set<std::string> complained_;
+  mutable bool partKept_ = false;
 };
 
 }  // namespace ht
