@@ -184,10 +184,8 @@ Animator::Runtime& Animator::sync() const {
 }
 
 void Animator::setController(const AnimControllerRef& asset) {
-  const char* label = controller.name();
   const bool changed = asset.shared() != rt_->asset;
   controller = asset;
-  controller.setName(label);
   if (!changed) return;
   Runtime& r = sync();
   ik_.assign(r.layers.size(), IKRecord{});

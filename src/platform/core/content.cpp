@@ -229,9 +229,7 @@ void readField(const Json& j, TemplateRef& v, LoadContext& ctx) {
     return;
   }
   if (!j.is_string()) ctx.fail("expected a template name, found " + jsonKind(j));
-  const char* label = v.name();
   v = TemplateRef(ctx.templ(j.get<std::string>()));
-  v.setName(label);
 }
 const std::string& refPath(const Json& j, LoadContext& ctx) {
   static const std::string none;

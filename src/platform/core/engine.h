@@ -39,7 +39,14 @@ struct Template {
 class TemplateRef {
  public:
   TemplateRef() = default;
+  explicit TemplateRef(Label l) : name_(l.text) {}
   explicit TemplateRef(std::shared_ptr<const Template> t) : t_(std::move(t)) {}
+  TemplateRef(const TemplateRef&) = default;
+  // Like Ref: the label stays with the field.
+  TemplateRef& operator=(const TemplateRef& o) {
+    t_ = o.t_;
+    return *this;
+  }
   const Template* get() const { return t_.get(); }
   const Template& operator*() const {
     if (!t_) throwMissing(name_, "template");
