@@ -435,8 +435,7 @@ void Animator::rootMotion() {
     Component* c = cs[i].get();
     if (!c->hasHook(kAnimMove) || !c->isActiveAndEnabled()) continue;
     guarded(e, c, "OnAnimatorMove", [c] { c->OnAnimatorMove(); });
-    // The default hook unhooks itself; one still hooked is a real one.
-    if (c->hasHook(kAnimMove)) handled = true;
+    handled = true;
   }
   if (handled || !applyRootMotion) return;
   const bool turns = deltaRotation_ != math::identity();

@@ -421,7 +421,7 @@ class Builder : public LoadContext {
       type = Registry::get().find(j["type"].get<std::string>());
       if (!type) fail("unknown component type \"" + j["type"].get<std::string>() + "\"");
     });
-    Component* c = o.addComponent(type->make(), type->type);
+    Component* c = o.addComponent(type->make(), type->type, type->hooks);
     for (auto& [k, v] : j.items()) {
       pointer_ = ptr + "/" + k;
       if (k == "type" || k == "comment") continue;

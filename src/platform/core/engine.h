@@ -167,8 +167,9 @@ class Engine {
   friend class Transform;
   void runFixedStep();
   void runStarts();
-  template <Component::Hook H, class Call>
-  void runPass(std::vector<Component*>& list, bool& dirty, const char* hook, Call call);
+  template <class Call>
+  void runPass(std::vector<Component*>& list, const char* hook, Call call);
+  void enlist(Component* c);  // into the frame lists its type's hooks ask for
   void applyLive(GameObject* o, bool live);
   void setLive(Component* c, bool live);
   void finishRemovals();
@@ -183,8 +184,7 @@ class Engine {
   std::vector<std::unique_ptr<GameObject>> graveyard_;  // removed, freed once no list points at them
   std::vector<GameObject*> roots_;
   std::vector<Component*> comps_;      // creation order
-  std::vector<Component*> updates_, fixed_, late_;
-  bool updatesDirty_ = false, fixedDirty_ = false, lateDirty_ = false;
+  std::vector<Component*> updates_, fixed_, late_;  // only components whose type has the hook
   std::vector<Component*> pendingStart_;
   std::vector<GameObject*> removals_;
   std::vector<Component*> compRemovals_;

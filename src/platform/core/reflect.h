@@ -125,6 +125,7 @@ struct OpInfo {
 struct TypeInfo {
   std::string name;
   const std::type_info* type = nullptr;
+  std::uint8_t hooks = 0;  // hooksOf the type
   std::function<std::unique_ptr<Component>()> make;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
@@ -169,6 +170,7 @@ class Registry {
     auto info = std::make_unique<TypeInfo>();
     info->name = std::move(name);
     info->type = &typeid(T);
+    info->hooks = hooksOf<T>();
     info->make = [] { return std::make_unique<T>(); };
     TypeBuilder<T> b(*info);
     T::describe(b);
