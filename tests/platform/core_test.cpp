@@ -96,10 +96,38 @@ class Waiter : public Component {
   }
 };
 
+// Overrides that also call the base hook, as C++ habit has it.
+class CallsBase : public Component {
+ public:
+  int updates = 0, fixed = 0, late = 0;
+  void Update() override {
+    ++updates;
+    Component::Update();
+  }
+  void FixedUpdate() override {
+    ++fixed;
+    Component::FixedUpdate();
+  }
+  void LateUpdate() override {
+    ++late;
+    Component::LateUpdate();
+  }
+};
+class StartsOnly : public Component {
+ public:
+  void Start() override {}
+};
+class InheritsUpdate : public CallsBase {};
+class Impostor : public Component {
+ public:
+  static void describe(TypeBuilder<Impostor>&) {}
+};
+
 class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Registry::get().add<Probe>("Probe");
+    static const bool registered = (Registry::get().add<Probe>("Probe"), true);
+    (void)registered;
     gEvents.clear();
     Log::get().setCapture(true);
     Log::get().clearCaptured();
@@ -266,6 +294,46 @@ TEST_F(CoreTest, TransformsComposeThroughTheHierarchy) {
   b->transform().SetParent(nullptr, true);
   EXPECT_NEAR(b->transform().position().x, 3, 1e-5);
   EXPECT_NEAR(b->transform().forward().x, 1, 1e-5);
+}
+
+TEST_F(CoreTest, HooksThatCallTheirBaseStayInTheirFramePass) {
+  auto* c = e.createObject("Caller")->AddComponent<CallsBase>();
+  frames(5, 0.02);
+  EXPECT_EQ(c->updates, 5);
+  EXPECT_EQ(c->late, 5);
+  EXPECT_EQ(c->fixed, 4) << "the first fixed step comes before Start";
+  EXPECT_EQ(errors(), 0u);
+}
+
+TEST_F(CoreTest, FramePassesHoldOnlyTypesThatOverrideTheHook) {
+  static_assert(hooksOf<StartsOnly>() == 0);
+  static_assert(hooksOf<CallsBase>() == (Component::kUpdate | Component::kFixed | Component::kLate));
+  static_assert(hooksOf<InheritsUpdate>() == hooksOf<CallsBase>(), "an override in a base class counts");
+  static_assert(hooksOf<Probe>() == Component::kUpdate);
+  auto* quiet = e.createObject("Quiet")->AddComponent<StartsOnly>();
+  EXPECT_FALSE(quiet->hasHook(Component::kUpdate));
+  EXPECT_FALSE(quiet->hasHook(Component::kAnimMove));
+  EXPECT_TRUE(e.createObject("Heir")->AddComponent<InheritsUpdate>()->hasHook(Component::kUpdate));
+  // A content-made component gets the hooks its type was registered with.
+  EXPECT_EQ(Registry::get().find("Probe")->hooks, hooksOf<Probe>());
+}
+
+TEST_F(CoreTest, ANameOrATypeRegistersOnce) {
+  auto message = [](auto add) {
+    try {
+      add();
+    } catch (const std::logic_error& err) {
+      return std::string(err.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(message([] { Registry::get().add<Probe>("Probe"); }), "component type name \"Probe\" registered twice");
+  EXPECT_EQ(message([] { Registry::get().add<Impostor>("Probe"); }),
+            "component type name \"Probe\" registered twice, for two different types");
+  EXPECT_EQ(message([] { Registry::get().add<Probe>("Probe2"); }),
+            "component type \"Probe\" registered again as \"Probe2\"");
+  EXPECT_EQ(Registry::get().find("Probe2"), nullptr) << "a refused registration leaves nothing behind";
+  EXPECT_EQ(Registry::get().find(typeid(Impostor)), nullptr);
 }
 
 // ---- content ----

@@ -502,6 +502,12 @@ void Animator::describe(TypeBuilder<Animator>& t) {
       .field("cullingMode", &Animator::cullingMode);
 }
 
-void registerAnimationTypes() { Registry::get().add<Animator>("Animator"); }
+void registerAnimationTypes() {
+  static const bool once = [] {
+    Registry::get().add<Animator>("Animator");
+    return true;
+  }();
+  (void)once;
+}
 
 }  // namespace ht

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/core/engine.h"
 #include "platform/core/reflect.h"
@@ -540,7 +541,12 @@ Registry& Registry::get() {
   return r;
 }
 const TypeInfo& Registry::insert(std::unique_ptr<TypeInfo> info) {
-  if (auto it = byName_.find(info->name); it != byName_.end()) return *it->second;
+  // Either way one of the two would be unreachable from content, so refuse at start-up.
+  if (auto it = byName_.find(info->name); it != byName_.end())
+    throw std::logic_error("component type name \"" + info->name + "\" registered twice" +
+                           (*it->second->type == *info->type ? "" : ", for two different types"));
+  if (auto it = byType_.find(std::type_index(*info->type)); it != byType_.end())
+    throw std::logic_error("component type \"" + it->second->name + "\" registered again as \"" + info->name + "\"");
   const TypeInfo* raw = info.get();
   byName_[raw->name] = raw;
   byType_[std::type_index(*raw->type)] = raw;

@@ -164,7 +164,9 @@ class Registry {
  public:
   static Registry& get();
 
-  // T provides static void describe(TypeBuilder<T>&).
+  // T provides static void describe(TypeBuilder<T>&). A name or a type comes
+  // once: a second registration throws std::logic_error. Registration
+  // functions that start-up and tests both call guard themselves to run once.
   template <class T>
   const TypeInfo& add(std::string name) {
     auto info = std::make_unique<TypeInfo>();
