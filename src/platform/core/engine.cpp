@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <fstream>
 
 #include "platform/core/content.h"
 #include "platform/core/reflect.h"
@@ -24,7 +23,7 @@ void Engine::makeCurrent() {
 }
 
 Engine::Engine() : loader_(std::make_unique<ContentLoader>(*this)) {
-  scheduler.setClocks([this] { return time.time; }, [this] { return time.unscaledTime; },
+  scheduler.setClocks([this] { return time.time; },
                       [this] { return time.frameCount; });
   scheduler.onStop = [](HandleId owner, const std::string& what) {
     auto* c = static_cast<Component*>(Handles::get(owner));
@@ -75,11 +74,9 @@ void Engine::runPass(std::vector<Component*>& list, const char* hook, Call call)
 void Engine::runFixedStep() {
   const float saved = time.deltaTime;
   time.deltaTime = time.fixedDeltaTime;
-  time.inFixedStep = true;
   runPass(fixed_, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
   if (hooks.physicsStep) hooks.physicsStep(time.fixedDeltaTime);
   if (hooks.physicsCallbacks) hooks.physicsCallbacks();
-  time.inFixedStep = false;
   time.deltaTime = saved;
 }
 
@@ -167,8 +164,6 @@ void Engine::enlist(Component* c) {
   if (c->hasHook(Component::kFixed)) fixed_.push_back(c);
   if (c->hasHook(Component::kLate)) late_.push_back(c);
 }
-
-void Engine::attach(GameObject* root) { roots_.push_back(root); }
 
 void Engine::registerComponent(Component* c, GameObject* o) {
   enlist(c);

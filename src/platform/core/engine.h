@@ -27,7 +27,6 @@ struct TimeState {
   float fixedDeltaTime = 0.02f;
   double fixedAccumulator = 0;
   long long frameCount = 0;
-  bool inFixedStep = false;
 };
 
 // A stored object tree that can be spawned as a copy.
@@ -153,10 +152,7 @@ class Engine {
   // Focus events reach every live component.
   void broadcastFocus(bool focus);
 
-  std::size_t componentCount() const { return comps_.size(); }
-
   // Used by GameObject and Component; not for game code.
-  void attach(GameObject* obj);                       // take ownership of a staged tree
   void adopt(std::unique_ptr<GameObject> obj);        // staged object → engine-owned
   void registerComponent(Component* c, GameObject* o);
   void onActiveChanged(GameObject* root);

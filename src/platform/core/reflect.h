@@ -2,7 +2,6 @@
 // The reflection table: for each component type, the fields a scene may set
 // and the operations buttons, scripts and delayed calls may call. Each type
 // fills its table in a static describe() next to its class.
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
