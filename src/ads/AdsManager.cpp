@@ -57,7 +57,6 @@ void AdsManager::Awake() {
     return;
   }
   instance = Ref<AdsManager>(this);
-  instance.setName("AdsManager.instance");
   Engine::current().dontDestroyOnLoad(&gameObject());
 }
 

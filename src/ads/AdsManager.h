@@ -30,7 +30,7 @@ class AdsManager : public Component {
   ads::AdPosition bannerPosition = ads::AdPosition::Top;
   ads::AdPosition bannerPosition_Rectangle = ads::AdPosition::BottomLeft;
 
-  static inline Ref<AdsManager> instance;
+  static inline Ref<AdsManager> instance{Label{"AdsManager.instance"}};
 
   static constexpr ads::AdSize kBannerViewSize{320, 100};
 

@@ -14,7 +14,6 @@ void AppOpenAds::describe(TypeBuilder<AppOpenAds>& b) {
 
 void AppOpenAds::Awake() {
   instance = Ref<AppOpenAds>(this);
-  instance.setName("AppOpenAds.instance");
   Engine::current().dontDestroyOnLoad(&gameObject());
 }
 

@@ -14,7 +14,7 @@ class AppOpenAds : public Component {
  public:
   std::string AppOpenID;
 
-  static inline Ref<AppOpenAds> instance;
+  static inline Ref<AppOpenAds> instance{Label{"AppOpenAds.instance"}};
 
   // Seconds on the SDK's clock, so tests can move time on by hours.
   double loadTime = 0;

@@ -7,10 +7,14 @@
 namespace ht {
 
 void registerAdsTypes() {
-  Registry& r = Registry::get();
-  r.add<AppOpenAds>("AppOpenAds");
-  r.add<AdsManager>("AdsManager");
-  r.add<EnableAds>("EnableAds");
+  static const bool once = [] {
+    Registry& r = Registry::get();
+    r.add<AppOpenAds>("AppOpenAds");
+    r.add<AdsManager>("AdsManager");
+    r.add<EnableAds>("EnableAds");
+    return true;
+  }();
+  (void)once;
 }
 
 }  // namespace ht

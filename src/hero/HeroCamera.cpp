@@ -186,6 +186,12 @@ void HeroCamera::PlaceBehindHero(glm::quat r) {
   cam->setPosition(hero->position() - math::forward(r) * curDist + glm::vec3(0, heroHeight / 1.2f, 0));
 }
 
-void registerHeroCameraType() { Registry::get().add<HeroCamera>("HeroCamera"); }
+void registerHeroCameraType() {
+  static const bool once = [] {
+    Registry::get().add<HeroCamera>("HeroCamera");
+    return true;
+  }();
+  (void)once;
+}
 
 }  // namespace ht

@@ -58,11 +58,9 @@ void readField(const Json& j, ClimbState& v, LoadContext& ctx) { readEnum(j, v, 
 
 void readField(const Json& j, HeroCtrl::Weapons& v, LoadContext& ctx) {
   readRecord(j, v, kWeaponFields, ctx);
-  setLabel(v, nullptr);
 }
 void readField(const Json& j, HeroCtrl::AnimControllers& v, LoadContext& ctx) {
   readRecord(j, v, kAnimFields, ctx);
-  setLabel(v, nullptr);
 }
 void setLabel(HeroCtrl::Weapons& w, const char*) {
   for (std::size_t i = 0; i < std::size(kWeaponFields); ++i) (w.*(kWeaponFields[i].second)).setName(kWeaponLabels[i]);
@@ -141,11 +139,6 @@ void HeroCtrl::Start() {
   col = GetComponent<CapsuleCollider>();
   hero = &transform();
   rb = GetComponent<Rigidbody>();
-  // Assigning from a pointer drops the label, so name them for the stop report.
-  a.setName("a");
-  col.setName("col");
-  hero.setName("hero");
-  rb.setName("rb");
 
   a->speed = animSpeed;
   if (a->layerCount() > 1) a->SetLayerWeight(1, 1);
@@ -161,10 +154,8 @@ void HeroCtrl::Start() {
   cacheDist = climbCheckDistance;
 
   cam = FindWithTag("MainCamera");
-  cam.setName("cam");
 
   bones.clear();
-  bones.setName("bones");
   std::function<void(Transform&)> collect = [&](Transform& t) {
     if (!t.gameObject().activeInHierarchy()) return;
     bones.push_back(Ref<Transform>(&t));
@@ -173,10 +164,7 @@ void HeroCtrl::Start() {
   collect(transform());
   for (const Ref<Transform>& b : bones) {
     GameObject& o = b->gameObject();
-    if (b->name() == "root") {
-      rootB = b;
-      rootB.setName("rootB");
-    }
+    if (b->name() == "root") rootB = b;
     if (auto* body = o.GetComponent<Rigidbody>(); body && body != rb.get()) body->setKinematic(true);
     if (auto* c = o.GetComponent<Collider>(); c && c != col.get()) c->setTrigger(true);
   }
@@ -186,7 +174,6 @@ void HeroCtrl::Start() {
   StartCoroutine(NextWeapon());
 
   srcBtnClick = gameObject().AddComponent<AudioSource>();
-  srcBtnClick.setName("srcBtnClick");
 
   AttackCallingOne = true;
 }

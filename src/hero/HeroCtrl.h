@@ -95,14 +95,14 @@ class HeroCtrl : public Component {
   Ref<Transform> insPointEffect, insPointEffectHammer, insPointEffectVB1, insPointEffectVB2, insPointEffectVB3;
 
   // ---- found at start ----
-  Ref<Animator> a;
-  Ref<Transform> hero;
-  Ref<Rigidbody> rb;
-  Ref<CapsuleCollider> col;
-  Ref<GameObject> cam;
-  List<Ref<Transform>> bones;
-  Ref<Transform> rootB;
-  Ref<AudioSource> srcBtnClick;
+  Ref<Animator> a{Label{"a"}};
+  Ref<Transform> hero{Label{"hero"}};
+  Ref<Rigidbody> rb{Label{"rb"}};
+  Ref<CapsuleCollider> col{Label{"col"}};
+  Ref<GameObject> cam{Label{"cam"}};
+  List<Ref<Transform>> bones{Label{"bones"}};
+  Ref<Transform> rootB{Label{"rootB"}};
+  Ref<AudioSource> srcBtnClick{Label{"srcBtnClick"}};
 
   // ---- internal state ----
   bool grounded = false;

@@ -6,9 +6,13 @@
 namespace ht {
 
 void registerHeroTypes() {
-  Registry& r = Registry::get();
-  r.add<HeroCtrl>("HeroCtrl");
-  r.add<HeroCamera>("HeroCamera");
+  static const bool once = [] {
+    Registry& r = Registry::get();
+    r.add<HeroCtrl>("HeroCtrl");
+    registerHeroCameraType();
+    return true;
+  }();
+  (void)once;
 }
 
 }  // namespace ht

@@ -39,7 +39,6 @@ void ItemSelectionMain::Start() {
   StartCoroutine(waitforhammerAttack());
   showCoins();
   srcBtnClick = gameObject().AddComponent<AudioSource>();
-  srcBtnClick.setName("srcBtnClick");
   if (Preferences::Instance().UnlockedAll() == 1) UnlockSucceed();
 }
 

@@ -43,7 +43,7 @@ class ItemSelectionMain : public Component {
   AudioClipRef BtnClickClip;
 
  private:
-  Ref<AudioSource> srcBtnClick;
+  Ref<AudioSource> srcBtnClick{Label{"srcBtnClick"}};
 
  public:
   TemplateRef HamerAttack;

@@ -28,7 +28,6 @@ void LevelSelection::describe(TypeBuilder<LevelSelection>& t) {
 
 void LevelSelection::Start() {
   srcBtnClick = gameObject().AddComponent<AudioSource>();
-  srcBtnClick.setName("srcBtnClick");
   loadingcall = false;
   pleaseWaitPannel->SetActive(false);
   const Preferences& p = Preferences::Instance();

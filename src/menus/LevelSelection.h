@@ -17,7 +17,7 @@ class LevelSelection : public Component {
   AudioClipRef BtnClickClip;
 
  private:
-  Ref<AudioSource> srcBtnClick;
+  Ref<AudioSource> srcBtnClick{Label{"srcBtnClick"}};
 
  public:
   Ref<GameObject> pleaseWaitPannel;

@@ -54,7 +54,6 @@ void MainMenuScript::Start() {
   AdsManager::instance->ShowAdmobBanner();
   AdsManager::instance->HideAdmoRectangel();
   srcBtnClick = gameObject().AddComponent<AudioSource>();
-  srcBtnClick.setName("srcBtnClick");
   showCoins();
   const Preferences& p = Preferences::Instance();
   if (p.RateUs() == 1) BtnRateUs->SetActive(false);

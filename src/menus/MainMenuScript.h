@@ -15,7 +15,7 @@ class MainMenuScript : public Component {
   AudioClipRef BtnClickClip;
 
  private:
-  Ref<AudioSource> srcBtnClick;
+  Ref<AudioSource> srcBtnClick{Label{"srcBtnClick"}};
 
  public:
   Ref<GameObject> helpScreen;

@@ -5,6 +5,12 @@
 
 namespace ht {
 
-void registerCharacterTypes() { Registry::get().add<ItemSelectionMain>("ItemSelectionMain"); }
+void registerCharacterTypes() {
+  static const bool once = [] {
+    Registry::get().add<ItemSelectionMain>("ItemSelectionMain");
+    return true;
+  }();
+  (void)once;
+}
 
 }  // namespace ht

@@ -15,18 +15,22 @@
 namespace ht {
 
 void registerMenuTypes() {
-  Registry& r = Registry::get();
-  r.add<loadingMM>("loadingMM");
-  r.add<SceneSwitch>("SceneSwitch");
-  r.add<ReloadLvl>("ReloadLvl");
-  r.add<MMGolemCamera>("MMGolemCamera");
-  r.add<RotateArroundCam>("RotateArroundCam");
-  r.add<MainMenuScript>("MainMenuScript");
-  r.add<GameTypeMain>("GameTypeMain");
-  r.add<LevelSelection>("LevelSelection");
-  registerCharacterTypes();
-  // The menu scene carries the advert manager its buttons call.
-  registerAdsTypes();
+  static const bool once = [] {
+    Registry& r = Registry::get();
+    r.add<loadingMM>("loadingMM");
+    r.add<SceneSwitch>("SceneSwitch");
+    r.add<ReloadLvl>("ReloadLvl");
+    r.add<MMGolemCamera>("MMGolemCamera");
+    r.add<RotateArroundCam>("RotateArroundCam");
+    r.add<MainMenuScript>("MainMenuScript");
+    r.add<GameTypeMain>("GameTypeMain");
+    r.add<LevelSelection>("LevelSelection");
+    registerCharacterTypes();
+    // The menu scene carries the advert manager its buttons call.
+    registerAdsTypes();
+    return true;
+  }();
+  (void)once;
 }
 
 }  // namespace ht

@@ -9,15 +9,19 @@
 namespace ht {
 
 void registerPlatformTypes() {
-  Registry& r = Registry::get();
-  r.add<TouchControlRig>("TouchControlRig");
-  r.add<Canvas>("Canvas");
-  r.add<Text>("Text");
-  r.add<Image>("Image");
-  r.add<Button>("Button");
-  r.add<RectLayout>("RectLayout");
-  r.add<AudioSource>("AudioSource");
-  r.add<MinimapController>("MinimapController");
+  static const bool once = [] {
+    Registry& r = Registry::get();
+    r.add<TouchControlRig>("TouchControlRig");
+    r.add<Canvas>("Canvas");
+    r.add<Text>("Text");
+    r.add<Image>("Image");
+    r.add<Button>("Button");
+    r.add<RectLayout>("RectLayout");
+    r.add<AudioSource>("AudioSource");
+    r.add<MinimapController>("MinimapController");
+    return true;
+  }();
+  (void)once;
 }
 
 }  // namespace ht

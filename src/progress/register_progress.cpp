@@ -7,9 +7,13 @@
 namespace ht {
 
 void registerProgressTypes() {
-  Registry& r = Registry::get();
-  r.add<GameManager>("GameManager");
-  r.add<levelManager>("levelManager");
+  static const bool once = [] {
+    Registry& r = Registry::get();
+    r.add<GameManager>("GameManager");
+    r.add<levelManager>("levelManager");
+    return true;
+  }();
+  (void)once;
 }
 
 }  // namespace ht

@@ -16,7 +16,6 @@ void BikesAI::describe(TypeBuilder<BikesAI>& t) {
 
 void BikesAI::Start() {
   controller = GetComponent<CharacterController>();
-  controller.setName("controller");
 }
 
 void BikesAI::Update() {
@@ -76,13 +75,12 @@ void RingTrigger::OnTriggerEnter(Collider& other) {
   Destroy(&gameObject());
 }
 
-Ref<GameObject> ArrowPointer::Target;
+Ref<GameObject> ArrowPointer::Target{Label{"ArrowPointer.Target"}};
 
 void ArrowPointer::describe(TypeBuilder<ArrowPointer>&) {}
 
 void ArrowPointer::Start() {
   Target = FindWithTag("FirstRing");
-  Target.setName("ArrowPointer.Target");
 }
 
 void ArrowPointer::Update() { transform().LookAt(Target->transform().position(), math::kUp); }

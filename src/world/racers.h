@@ -20,7 +20,7 @@ class BikesAI : public Component {
   void Update() override;
 
  private:
-  Ref<CharacterController> controller;
+  Ref<CharacterController> controller{Label{"controller"}};
   glm::vec3 moveDirection{0};
 };
 

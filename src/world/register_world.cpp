@@ -7,21 +7,25 @@
 namespace ht {
 
 void registerWorldTypes() {
-  Registry& r = Registry::get();
-  r.add<rgObjectsS>("rgObjectsS");
-  r.add<collisionWithEnemyDetection>("collisionWithEnemyDetection");
-  r.add<ApplyPlayerForce>("ApplyPlayerForce");
-  r.add<BikesAI>("BikesAI");
-  r.add<TaretsForAI>("TaretsForAI");
-  r.add<RingTrigger>("RingTrigger");
-  r.add<ArrowPointer>("ArrowPointer");
-  r.add<ArrowFindLOcation>("ArrowFindLOcation");
-  r.add<helthlookplayer>("helthlookplayer");
-  r.add<Rotatewheel>("Rotatewheel");
-  r.add<MotorBikeWheels>("MotorBikeWheels");
-  r.add<ParticalsHandler>("ParticalsHandler");
-  r.add<addforce>("addforce");
-  r.add<Enemy>("Enemy");
+  static const bool once = [] {
+    Registry& r = Registry::get();
+    r.add<rgObjectsS>("rgObjectsS");
+    r.add<collisionWithEnemyDetection>("collisionWithEnemyDetection");
+    r.add<ApplyPlayerForce>("ApplyPlayerForce");
+    r.add<BikesAI>("BikesAI");
+    r.add<TaretsForAI>("TaretsForAI");
+    r.add<RingTrigger>("RingTrigger");
+    r.add<ArrowPointer>("ArrowPointer");
+    r.add<ArrowFindLOcation>("ArrowFindLOcation");
+    r.add<helthlookplayer>("helthlookplayer");
+    r.add<Rotatewheel>("Rotatewheel");
+    r.add<MotorBikeWheels>("MotorBikeWheels");
+    r.add<ParticalsHandler>("ParticalsHandler");
+    r.add<addforce>("addforce");
+    r.add<Enemy>("Enemy");
+    return true;
+  }();
+  (void)once;
 }
 
 }  // namespace ht

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
@@ -94,10 +96,38 @@ class Waiter : public Component {
   }
 };
 
+// Overrides that also call the base hook, as C++ habit has it.
+class CallsBase : public Component {
+ public:
+  int updates = 0, fixed = 0, late = 0;
+  void Update() override {
+    ++updates;
+    Component::Update();
+  }
+  void FixedUpdate() override {
+    ++fixed;
+    Component::FixedUpdate();
+  }
+  void LateUpdate() override {
+    ++late;
+    Component::LateUpdate();
+  }
+};
+class StartsOnly : public Component {
+ public:
+  void Start() override {}
+};
+class InheritsUpdate : public CallsBase {};
+class Impostor : public Component {
+ public:
+  static void describe(TypeBuilder<Impostor>&) {}
+};
+
 class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Registry::get().add<Probe>("Probe");
+    static const bool registered = (Registry::get().add<Probe>("Probe"), true);
+    (void)registered;
     gEvents.clear();
     Log::get().setCapture(true);
     Log::get().clearCaptured();
@@ -266,6 +296,46 @@ TEST_F(CoreTest, TransformsComposeThroughTheHierarchy) {
   EXPECT_NEAR(b->transform().forward().x, 1, 1e-5);
 }
 
+TEST_F(CoreTest, HooksThatCallTheirBaseStayInTheirFramePass) {
+  auto* c = e.createObject("Caller")->AddComponent<CallsBase>();
+  frames(5, 0.02);
+  EXPECT_EQ(c->updates, 5);
+  EXPECT_EQ(c->late, 5);
+  EXPECT_EQ(c->fixed, 4) << "the first fixed step comes before Start";
+  EXPECT_EQ(errors(), 0u);
+}
+
+TEST_F(CoreTest, FramePassesHoldOnlyTypesThatOverrideTheHook) {
+  static_assert(hooksOf<StartsOnly>() == 0);
+  static_assert(hooksOf<CallsBase>() == (Component::kUpdate | Component::kFixed | Component::kLate));
+  static_assert(hooksOf<InheritsUpdate>() == hooksOf<CallsBase>(), "an override in a base class counts");
+  static_assert(hooksOf<Probe>() == Component::kUpdate);
+  auto* quiet = e.createObject("Quiet")->AddComponent<StartsOnly>();
+  EXPECT_FALSE(quiet->hasHook(Component::kUpdate));
+  EXPECT_FALSE(quiet->hasHook(Component::kAnimMove));
+  EXPECT_TRUE(e.createObject("Heir")->AddComponent<InheritsUpdate>()->hasHook(Component::kUpdate));
+  // A content-made component gets the hooks its type was registered with.
+  EXPECT_EQ(Registry::get().find("Probe")->hooks, hooksOf<Probe>());
+}
+
+TEST_F(CoreTest, ANameOrATypeRegistersOnce) {
+  auto message = [](auto add) {
+    try {
+      add();
+    } catch (const std::logic_error& err) {
+      return std::string(err.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(message([] { Registry::get().add<Probe>("Probe"); }), "component type name \"Probe\" registered twice");
+  EXPECT_EQ(message([] { Registry::get().add<Impostor>("Probe"); }),
+            "component type name \"Probe\" registered twice, for two different types");
+  EXPECT_EQ(message([] { Registry::get().add<Probe>("Probe2"); }),
+            "component type \"Probe\" registered again as \"Probe2\"");
+  EXPECT_EQ(Registry::get().find("Probe2"), nullptr) << "a refused registration leaves nothing behind";
+  EXPECT_EQ(Registry::get().find(typeid(Impostor)), nullptr);
+}
+
 // ---- content ----
 
 class ContentTest : public CoreTest {
@@ -291,6 +361,69 @@ class ContentTest : public CoreTest {
   }
   std::string dir;
 };
+
+// Reaches through one of its content-set fields in Update; the code may
+// first assign the field, as game code does in Start.
+class Reacher : public Component {
+ public:
+  static void describe(TypeBuilder<Reacher>& t) {
+    t.field("target", &Reacher::target).field("targets", &Reacher::targets).field("prefab", &Reacher::prefab);
+  }
+  Ref<GameObject> target;
+  List<Ref<GameObject>> targets;
+  TemplateRef prefab;
+  std::function<void(Reacher&)> start, reach;
+  void Start() override {
+    if (start) start(*this);
+  }
+  void Update() override { reach(*this); }
+};
+
+struct LabelCase {
+  const char* name;
+  const char* fields;  // the component's fields in the scene
+  std::function<void(Reacher&)> start, reach;
+  const char* expect;
+};
+
+class ReferenceLabelTest : public ContentTest, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(ReferenceLabelTest, AMissingContentReferenceNamesItsField) {
+  static const bool registered = (Registry::get().add<Reacher>("Reacher"), true);
+  (void)registered;
+  const LabelCase& c = GetParam();
+  write("scenes/A.json", std::string(R"({"objects": [{"name": "Gone"}, {"name": "Templ"},
+    {"name": "Holder", "components": [{"type": "Reacher", )") + c.fields + "}]}]}");
+  write("templates/Templ.json", R"({"object": {"name": "Templ"}})");
+  e.loadSceneNow(0);
+  auto* r = e.findPath("Holder")->GetComponent<Reacher>();
+  r->start = c.start;
+  r->reach = c.reach;
+  e.destroy(e.findPath("Gone"));
+  frames(2);  // the removal lands at the end of the first
+  EXPECT_TRUE(Log::get().contains(std::string("error: Reacher on Holder stopped in Update: ") + c.expect))
+      << Log::get().captured().back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ReferenceLabelTest,
+    ::testing::Values(
+        LabelCase{"ObjectAsLoaded", R"("target": "Gone")", nullptr, [](Reacher& r) { r.target->SetActive(false); },
+                  "missing object reference target"},
+        LabelCase{"ObjectAssignedInCode", R"("target": "Templ")",
+                  [](Reacher& r) { r.target = Engine::current().findPath("Gone"); },
+                  [](Reacher& r) { r.target->SetActive(false); }, "missing object reference target"},
+        LabelCase{"ArrayElement", R"("targets": ["Templ", "Gone"])", nullptr,
+                  [](Reacher& r) { r.targets[1]->SetActive(false); }, "missing object reference targets"},
+        LabelCase{"ArrayAssignedInCode", R"("targets": ["Templ"])",
+                  [](Reacher& r) { r.targets = List<Ref<GameObject>>{Engine::current().findPath("Gone")}; },
+                  [](Reacher& r) { r.targets[0]->SetActive(false); }, "missing object reference targets"},
+        LabelCase{"ArrayIndex", R"("targets": [])", nullptr, [](Reacher& r) { r.targets[3]->SetActive(false); },
+                  "index 3 outside targets (size 0)"},
+        LabelCase{"TemplateCleared", R"("prefab": "Templ")", [](Reacher& r) { r.prefab = TemplateRef(); },
+                  [](Reacher& r) { Instantiate(r.prefab, {}, glm::quat(1, 0, 0, 0)); },
+                  "missing template reference prefab"}),
+    [](const ::testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ContentTest, ScenesBuildObjectsComponentsAndReferences) {
   write("templates/Bomb.json", R"({"object": {"name": "Bomb", "components": [{"type": "Probe", "label": "bomb", "other": "Bomb/Fuse"}],

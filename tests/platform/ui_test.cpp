@@ -23,7 +23,8 @@ class UiTest : public testing_platform::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    Registry::get().add<UiProbe>("UiProbe");
+    static const bool registered = (Registry::get().add<UiProbe>("UiProbe"), true);
+    (void)registered;
   }
   // A scene with a probe target, a plain object and a button whose onClick is `calls`.
   Engine& withButton(const std::string& calls) {

@@ -184,10 +184,8 @@ Animator::Runtime& Animator::sync() const {
 }
 
 void Animator::setController(const AnimControllerRef& asset) {
-  const char* label = controller.name();
   const bool changed = asset.shared() != rt_->asset;
   controller = asset;
-  controller.setName(label);
   if (!changed) return;
   Runtime& r = sync();
   ik_.assign(r.layers.size(), IKRecord{});
@@ -437,8 +435,7 @@ void Animator::rootMotion() {
     Component* c = cs[i].get();
     if (!c->hasHook(kAnimMove) || !c->isActiveAndEnabled()) continue;
     guarded(e, c, "OnAnimatorMove", [c] { c->OnAnimatorMove(); });
-    // The default hook unhooks itself; one still hooked is a real one.
-    if (c->hasHook(kAnimMove)) handled = true;
+    handled = true;
   }
   if (handled || !applyRootMotion) return;
   const bool turns = deltaRotation_ != math::identity();
@@ -505,6 +502,12 @@ void Animator::describe(TypeBuilder<Animator>& t) {
       .field("cullingMode", &Animator::cullingMode);
 }
 
-void registerAnimationTypes() { Registry::get().add<Animator>("Animator"); }
+void registerAnimationTypes() {
+  static const bool once = [] {
+    Registry::get().add<Animator>("Animator");
+    return true;
+  }();
+  (void)once;
+}
 
 }  // namespace ht

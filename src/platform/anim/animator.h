@@ -25,6 +25,12 @@ class AnimControllerRef {
  public:
   AnimControllerRef() = default;
   explicit AnimControllerRef(std::shared_ptr<const ControllerAsset> a) : a_(std::move(a)) {}
+  AnimControllerRef(const AnimControllerRef&) = default;
+  // Like Ref: the label stays with the field.
+  AnimControllerRef& operator=(const AnimControllerRef& o) {
+    a_ = o.a_;
+    return *this;
+  }
   const ControllerAsset* get() const { return a_.get(); }
   const ControllerAsset& operator*() const {
     if (!a_) throwMissing(name_, "animation controller");

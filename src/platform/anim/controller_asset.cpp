@@ -369,10 +369,8 @@ std::shared_ptr<const ControllerAsset> loadControllerAsset(const std::string& co
 }
 
 void readField(const Json& j, AnimControllerRef& v, LoadContext& ctx) {
-  const char* label = v.name();
   if (j.is_null()) {
     v = AnimControllerRef();
-    v.setName(label);
     return;
   }
   if (!j.is_string()) ctx.fail("expected an animation controller name, found " + jsonKind(j));
@@ -395,7 +393,6 @@ void readField(const Json& j, AnimControllerRef& v, LoadContext& ctx) {
              err.message);
   }
   v = AnimControllerRef(std::move(a));
-  v.setName(label);
 }
 
 }  // namespace ht

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/core/engine.h"
 #include "platform/core/reflect.h"
@@ -298,9 +299,7 @@ void readField(const Json& j, TemplateRef& v, LoadContext& ctx) {
     return;
   }
   if (!j.is_string()) ctx.fail("expected a template name, found " + jsonKind(j));
-  const char* label = v.name();
   v = TemplateRef(ctx.templ(j.get<std::string>()));
-  v.setName(label);
 }
 const std::string& refPath(const Json& j, LoadContext& ctx) {
   static const std::string none;
@@ -591,7 +590,7 @@ class Builder : public LoadContext {
     const TypeInfo* type = Registry::get().find(j["type"].get<std::string>());
     if (!type) fail("unknown component type \"" + j["type"].get<std::string>() + "\"");
     leave();
-    Component* c = o.addComponent(type->make(), type->type);
+    Component* c = o.addComponent(type->make(), type->type, type->hooks);
     for (auto& [k, v] : j.items()) {
       if (k == "type" || k == "comment") continue;
       enter(k);
@@ -715,7 +714,12 @@ Registry& Registry::get() {
   return r;
 }
 const TypeInfo& Registry::insert(std::unique_ptr<TypeInfo> info) {
-  if (auto it = byName_.find(info->name); it != byName_.end()) return *it->second;
+  // Either way one of the two would be unreachable from content, so refuse at start-up.
+  if (auto it = byName_.find(info->name); it != byName_.end())
+    throw std::logic_error("component type name \"" + info->name + "\" registered twice" +
+                           (*it->second->type == *info->type ? "" : ", for two different types"));
+  if (auto it = byType_.find(std::type_index(*info->type)); it != byType_.end())
+    throw std::logic_error("component type \"" + it->second->name + "\" registered again as \"" + info->name + "\"");
   const TypeInfo* raw = info.get();
   byName_[raw->name] = raw;
   byType_[std::type_index(*raw->type)] = raw;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <fstream>
 
 #include "platform/core/content.h"
 #include "platform/core/reflect.h"
@@ -24,7 +23,7 @@ void Engine::makeCurrent() {
 }
 
 Engine::Engine() : loader_(std::make_unique<ContentLoader>(*this)) {
-  scheduler.setClocks([this] { return time.time; }, [this] { return time.unscaledTime; },
+  scheduler.setClocks([this] { return time.time; },
                       [this] { return time.frameCount; });
   scheduler.onStop = [](HandleId owner, const std::string& what) {
     auto* c = static_cast<Component*>(Handles::get(owner));
@@ -55,13 +54,8 @@ void Engine::setTimeScale(float s) {
 
 // ---- the frame ----
 
-template <Component::Hook H, class Call>
-void Engine::runPass(std::vector<Component*>& list, bool& dirty, const char* hook, Call call) {
-  if (dirty) {
-    std::erase_if(list, [](Component* c) { return !(c->hooks_ & H); });
-    dirty = false;
-  }
-  Component::hooksChanged = false;
+template <class Call>
+void Engine::runPass(std::vector<Component*>& list, const char* hook, Call call) {
   const std::size_t n = list.size();
   std::size_t i = 0;
   while (i < n) {
@@ -75,17 +69,14 @@ void Engine::runPass(std::vector<Component*>& list, bool& dirty, const char* hoo
       ++i;
     }
   }
-  if (Component::hooksChanged) dirty = true;
 }
 
 void Engine::runFixedStep() {
   const float saved = time.deltaTime;
   time.deltaTime = time.fixedDeltaTime;
-  time.inFixedStep = true;
-  runPass<Component::kFixed>(fixed_, fixedDirty_, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
+  runPass(fixed_, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
   if (hooks.physicsStep) hooks.physicsStep(time.fixedDeltaTime);
   if (hooks.physicsCallbacks) hooks.physicsCallbacks();
-  time.inFixedStep = false;
   time.deltaTime = saved;
 }
 
@@ -125,13 +116,13 @@ void Engine::frame(double dt) {
   if (steps == 50) time.fixedAccumulator = 0;  // a stall: drop the backlog
 
   runStarts();
-  runPass<Component::kUpdate>(updates_, updatesDirty_, "Update", [](Component* c) { c->Update(); });
+  runPass(updates_, "Update", [](Component* c) { c->Update(); });
 
   scheduler.runDue();
 
   if (hooks.animationPass) hooks.animationPass();
 
-  runPass<Component::kLate>(late_, lateDirty_, "LateUpdate", [](Component* c) { c->LateUpdate(); });
+  runPass(late_, "LateUpdate", [](Component* c) { c->LateUpdate(); });
 
   if (hooks.draw) hooks.draw();
 
@@ -164,21 +155,18 @@ void Engine::adopt(std::unique_ptr<GameObject> obj) {
   raw->engine_ = this;
   raw->ownedIndex_ = owned_.size();
   owned_.push_back(std::move(obj));
-  for (auto& c : raw->components_) {
-    comps_.push_back(c.get());
-    updates_.push_back(c.get());
-    fixed_.push_back(c.get());
-    late_.push_back(c.get());
-  }
+  for (auto& c : raw->components_) enlist(c.get());
 }
 
-void Engine::attach(GameObject* root) { roots_.push_back(root); }
+void Engine::enlist(Component* c) {
+  comps_.push_back(c);
+  if (c->hasHook(Component::kUpdate)) updates_.push_back(c);
+  if (c->hasHook(Component::kFixed)) fixed_.push_back(c);
+  if (c->hasHook(Component::kLate)) late_.push_back(c);
+}
 
 void Engine::registerComponent(Component* c, GameObject* o) {
-  comps_.push_back(c);
-  updates_.push_back(c);
-  fixed_.push_back(c);
-  late_.push_back(c);
+  enlist(c);
   if (o->activeInHierarchy_) {
     if (!c->awoken_) {
       c->awoken_ = true;

@@ -27,7 +27,6 @@ struct TimeState {
   float fixedDeltaTime = 0.02f;
   double fixedAccumulator = 0;
   long long frameCount = 0;
-  bool inFixedStep = false;
 };
 
 // A stored object tree that can be spawned as a copy.
@@ -39,7 +38,14 @@ struct Template {
 class TemplateRef {
  public:
   TemplateRef() = default;
+  explicit TemplateRef(Label l) : name_(l.text) {}
   explicit TemplateRef(std::shared_ptr<const Template> t) : t_(std::move(t)) {}
+  TemplateRef(const TemplateRef&) = default;
+  // Like Ref: the label stays with the field.
+  TemplateRef& operator=(const TemplateRef& o) {
+    t_ = o.t_;
+    return *this;
+  }
   const Template* get() const { return t_.get(); }
   const Template& operator*() const {
     if (!t_) throwMissing(name_, "template");
@@ -146,10 +152,7 @@ class Engine {
   // Focus events reach every live component.
   void broadcastFocus(bool focus);
 
-  std::size_t componentCount() const { return comps_.size(); }
-
   // Used by GameObject and Component; not for game code.
-  void attach(GameObject* obj);                       // take ownership of a staged tree
   void adopt(std::unique_ptr<GameObject> obj);        // staged object → engine-owned
   void registerComponent(Component* c, GameObject* o);
   void onActiveChanged(GameObject* root);
@@ -160,8 +163,9 @@ class Engine {
   friend class Transform;
   void runFixedStep();
   void runStarts();
-  template <Component::Hook H, class Call>
-  void runPass(std::vector<Component*>& list, bool& dirty, const char* hook, Call call);
+  template <class Call>
+  void runPass(std::vector<Component*>& list, const char* hook, Call call);
+  void enlist(Component* c);  // into the frame lists its type's hooks ask for
   void applyLive(GameObject* o, bool live);
   void setLive(Component* c, bool live);
   void finishRemovals();
@@ -176,8 +180,7 @@ class Engine {
   std::vector<std::unique_ptr<GameObject>> graveyard_;  // removed, freed once no list points at them
   std::vector<GameObject*> roots_;
   std::vector<Component*> comps_;      // creation order
-  std::vector<Component*> updates_, fixed_, late_;
-  bool updatesDirty_ = false, fixedDirty_ = false, lateDirty_ = false;
+  std::vector<Component*> updates_, fixed_, late_;  // only components whose type has the hook
   std::vector<Component*> pendingStart_;
   std::vector<GameObject*> removals_;
   std::vector<Component*> compRemovals_;

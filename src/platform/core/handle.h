@@ -28,6 +28,13 @@ class StopHandler {
 [[noreturn]] void throwMissing(const char* name, const char* kind);
 [[noreturn]] void throwIndex(const char* name, long long index, std::size_t size);
 
+// The field name a reference or array reports in its errors. It belongs to
+// the field: registration gives it (or the declaration, for fields scenes do
+// not set), copies carry it, and assigning a value leaves it alone.
+struct Label {
+  const char* text = nullptr;
+};
+
 struct HandleId {
   std::uint32_t index = 0;  // 0 is the null handle
   std::uint32_t gen = 0;
@@ -83,11 +90,17 @@ template <class T>
 class Ref {
  public:
   Ref() = default;
+  constexpr explicit Ref(Label l) : name_(l.text) {}
   Ref(std::nullptr_t) {}
   Ref(T* p) : id_(p ? detail::RefAccess<T>::idOf(p) : HandleId{}) {}
   template <class U>
     requires(std::is_base_of_v<T, U> && !std::is_same_v<T, U>)
   Ref(const Ref<U>& o) : id_(o.id()), name_(o.name()) {}
+  Ref(const Ref&) = default;
+  Ref& operator=(const Ref& o) {
+    id_ = o.id_;
+    return *this;
+  }
 
   // Null when missing; never dangles.
   T* get() const {
@@ -121,7 +134,21 @@ template <class T>
 class List {
  public:
   List() = default;
+  explicit List(Label l) : name_(l.text) {}
   List(std::initializer_list<T> init) : v_(init) {}
+  List(const List&) = default;
+  List(List&&) noexcept = default;
+  // Takes the elements, keeps this field's label and gives it to them.
+  List& operator=(const List& o) {
+    v_ = o.v_;
+    relabel();
+    return *this;
+  }
+  List& operator=(List&& o) noexcept {
+    v_ = std::move(o.v_);
+    relabel();
+    return *this;
+  }
   T& operator[](long long i) {
     if (i < 0 || static_cast<std::size_t>(i) >= v_.size()) throwIndex(name_, i, v_.size());
     return v_[static_cast<std::size_t>(i)];
@@ -130,7 +157,10 @@ class List {
   int Length() const { return static_cast<int>(v_.size()); }
   std::size_t size() const { return v_.size(); }
   bool empty() const { return v_.empty(); }
-  void push_back(T t) { v_.push_back(std::move(t)); }
+  void push_back(T t) {
+    v_.push_back(std::move(t));
+    labelElement(v_.back());
+  }
   void clear() { v_.clear(); }
   auto begin() { return v_.begin(); }
   auto end() { return v_.end(); }
@@ -139,9 +169,20 @@ class List {
   std::vector<T>& vec() { return v_; }
   const std::vector<T>& vec() const { return v_; }
   const char* name() const { return name_; }
-  void setName(const char* n) { name_ = n; }
+  // Names the array and every element (a missing element reports the array).
+  void setName(const char* n) {
+    name_ = n;
+    relabel();
+  }
+  void relabel() {
+    for (auto& e : v_) labelElement(e);
+  }
 
  private:
+  void labelElement(T& e) {
+    if constexpr (requires { e.setName(name_); })
+      if (name_) e.setName(name_);
+  }
   std::vector<T> v_;
   const char* name_ = nullptr;
 };

@@ -250,10 +250,11 @@ std::string GameObject::path() const {
   return p;
 }
 
-Component* GameObject::addComponent(std::unique_ptr<Component> c, const std::type_info* type) {
+Component* GameObject::addComponent(std::unique_ptr<Component> c, const std::type_info* type, std::uint8_t hooks) {
   Component* raw = c.get();
   raw->object_ = this;
   raw->type_ = type ? Registry::get().find(*type) : nullptr;
+  raw->hooks_ = hooks;
   raw->id_ = Handles::add(static_cast<Component*>(raw));
   if (raw->type_) raw->type_->label(*raw);
   components_.push_back(std::move(c));

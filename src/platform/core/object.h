@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -96,14 +97,15 @@ class Component {
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
 
-  // Engine moments. Defaults do nothing; per-frame ones drop out of their
-  // frame pass the first time they run, so unused hooks cost nothing.
+  // Engine moments. Defaults do nothing. Whether a type takes part in the
+  // per-frame passes is settled by whether it overrides the hook (see hooksOf),
+  // so an override may still call these.
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() { unhook(kUpdate); }
-  virtual void FixedUpdate() { unhook(kFixed); }
-  virtual void LateUpdate() { unhook(kLate); }
+  virtual void Update() {}
+  virtual void FixedUpdate() {}
+  virtual void LateUpdate() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnTriggerEnter(Collider&) {}
@@ -111,9 +113,9 @@ class Component {
   virtual void OnCollisionEnter(const Collision&) {}
   virtual void OnCollisionExit(const Collision&) {}
   // The animator applies root motion itself unless some component of the
-  // object overrides OnAnimatorMove; the defaults report that they are empty.
-  virtual void OnAnimatorMove() { unhook(kAnimMove); }
-  virtual void OnAnimatorIK(int /*layer*/) { unhook(kAnimIK); }
+  // object overrides OnAnimatorMove.
+  virtual void OnAnimatorMove() {}
+  virtual void OnAnimatorIK(int /*layer*/) {}
   virtual void OnApplicationFocus(bool /*focus*/) {}
 
   GameObject& gameObject() const { return *object_; }
@@ -139,23 +141,17 @@ class Component {
   void CancelInvoke();
 
   enum Hook : std::uint8_t { kUpdate = 1, kFixed = 2, kLate = 4, kAnimMove = 8, kAnimIK = 16 };
-  // False once the hook turned out to be the empty default.
+  // True when this component's type overrides the hook.
   bool hasHook(Hook h) const { return (hooks_ & h) != 0; }
 
  private:
   friend class Engine;
   friend class GameObject;
-  void unhook(Hook h) {
-    hooks_ &= static_cast<std::uint8_t>(~h);
-    hooksChanged = true;
-  }
-  // Tells the frame passes to drop components whose hook turned out empty.
-  static inline bool hooksChanged = false;
   void refreshRunnable() { runnable_ = live_ && started_; }
 
   // Kept first so the frame passes touch one cache line per component.
   bool runnable_ = false;
-  std::uint8_t hooks_ = kUpdate | kFixed | kLate | kAnimMove | kAnimIK;
+  std::uint8_t hooks_ = 0;
   bool live_ = false;  // enabled, object active in hierarchy, and in the engine
   bool started_ = false;
   bool enabled_ = true;
@@ -165,6 +161,22 @@ class Component {
   const TypeInfo* type_ = nullptr;
   HandleId id_{};
 };
+
+// The per-frame hooks type T overrides, settled once per type. &T::Update
+// has Component in its type only when no class from T up overrides it; a
+// non-public override does not compile here rather than go unseen.
+template <class T>
+constexpr std::uint8_t hooksOf() {
+  static_assert(std::is_base_of_v<Component, T>);
+  auto bit = [](bool overridden, Component::Hook h) { return overridden ? h : 0; };
+  using std::is_same_v;
+  return static_cast<std::uint8_t>(
+      bit(!is_same_v<decltype(&T::Update), decltype(&Component::Update)>, Component::kUpdate) |
+      bit(!is_same_v<decltype(&T::FixedUpdate), decltype(&Component::FixedUpdate)>, Component::kFixed) |
+      bit(!is_same_v<decltype(&T::LateUpdate), decltype(&Component::LateUpdate)>, Component::kLate) |
+      bit(!is_same_v<decltype(&T::OnAnimatorMove), decltype(&Component::OnAnimatorMove)>, Component::kAnimMove) |
+      bit(!is_same_v<decltype(&T::OnAnimatorIK), decltype(&Component::OnAnimatorIK)>, Component::kAnimIK));
+}
 
 class GameObject {
  public:
@@ -215,9 +227,10 @@ class GameObject {
   // Adds a component now; on a live object it wakes at once.
   template <class T>
   T* AddComponent() {
-    return static_cast<T*>(addComponent(std::make_unique<T>(), &typeid(T)));
+    return static_cast<T*>(addComponent(std::make_unique<T>(), &typeid(T), hooksOf<T>()));
   }
-  Component* addComponent(std::unique_ptr<Component> c, const std::type_info* type);
+  // hooks: the type's hooksOf, which the registry keeps for content-made components.
+  Component* addComponent(std::unique_ptr<Component> c, const std::type_info* type, std::uint8_t hooks);
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
  private:

@@ -2,7 +2,6 @@
 // The reflection table: for each component type, the fields a scene may set
 // and the operations buttons, scripts and delayed calls may call. Each type
 // fills its table in a static describe() next to its class.
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -125,6 +124,7 @@ struct OpInfo {
 struct TypeInfo {
   std::string name;
   const std::type_info* type = nullptr;
+  std::uint8_t hooks = 0;  // hooksOf the type
   std::function<std::unique_ptr<Component>()> make;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
@@ -163,12 +163,15 @@ class Registry {
  public:
   static Registry& get();
 
-  // T provides static void describe(TypeBuilder<T>&).
+  // T provides static void describe(TypeBuilder<T>&). A name or a type comes
+  // once: a second registration throws std::logic_error. Registration
+  // functions that start-up and tests both call guard themselves to run once.
   template <class T>
   const TypeInfo& add(std::string name) {
     auto info = std::make_unique<TypeInfo>();
     info->name = std::move(name);
     info->type = &typeid(T);
+    info->hooks = hooksOf<T>();
     info->make = [] { return std::make_unique<T>(); };
     TypeBuilder<T> b(*info);
     T::describe(b);

@@ -18,27 +18,21 @@ void Scheduler::setCurrent(Scheduler* s) { gCurrent = s; }
 Scheduler::Scheduler() {
   recs_.emplace_back();  // slot 0 is the null handle
   gameTime_ = [] { return 0.0; };
-  realTime_ = [] { return 0.0; };
   frame_ = [] { return 0LL; };
 }
 
 Scheduler::~Scheduler() {
   for (auto& r : recs_)
     if (r.live && r.h) r.h.destroy();
-  auto clear = [](auto& q) {
-    while (!q.empty()) {
-      delete q.top();
-      q.pop();
-    }
-  };
-  clear(callsGame_);
-  clear(callsReal_);
+  while (!callsGame_.empty()) {
+    delete callsGame_.top();
+    callsGame_.pop();
+  }
   if (gCurrent == this) gCurrent = nullptr;
 }
 
-void Scheduler::setClocks(Clock gameTime, Clock realTime, std::function<long long()> frame) {
+void Scheduler::setClocks(Clock gameTime, std::function<long long()> frame) {
   gameTime_ = std::move(gameTime);
-  realTime_ = std::move(realTime);
   frame_ = std::move(frame);
 }
 
@@ -84,8 +78,7 @@ void Scheduler::resume(RoutineHandle self) {
   Rec* r = rec(self);
   if (!r) return;
   Routine::Handle h = r->h;
-  h.resume();
-  r = &recs_[self.index];  // resume may have grown recs_
+  h.resume();  // may grow recs_, so r is not used after
   if (h.done()) finish(self.index);
 }
 
@@ -131,32 +124,26 @@ void Scheduler::stopOwnedBy(HandleId owner) {
   for (RoutineHandle h : mine) stop(h);
 }
 
-void Scheduler::delay(HandleId owner, double seconds, std::function<void()> fn, bool realTime) {
-  auto* c = new Call{(realTime ? realNow() : gameNow()) + seconds, order_++, owner, std::move(fn)};
-  (realTime ? callsReal_ : callsGame_).push(c);
+void Scheduler::delay(HandleId owner, double seconds, std::function<void()> fn) {
+  callsGame_.push(new Call{gameNow() + seconds, order_++, owner, std::move(fn)});
 }
 
 void Scheduler::cancelDelayed(HandleId owner) {
-  // Rare; rebuild both queues without the owner's calls.
-  for (auto* q : {&callsGame_, &callsReal_}) {
-    std::vector<Call*> keep;
-    while (!q->empty()) {
-      Call* c = q->top();
-      q->pop();
-      if (c->owner == owner)
-        delete c;
-      else
-        keep.push_back(c);
-    }
-    for (Call* c : keep) q->push(c);
+  // Rare; rebuild the queue without the owner's calls.
+  std::vector<Call*> keep;
+  while (!callsGame_.empty()) {
+    Call* c = callsGame_.top();
+    callsGame_.pop();
+    if (c->owner == owner)
+      delete c;
+    else
+      keep.push_back(c);
   }
+  for (Call* c : keep) callsGame_.push(c);
 }
 
 void Scheduler::sleepUntilGame(RoutineHandle h, double at) {
   if (Rec* r = rec(h)) gameQ_.push({at, order_++, h.index, h.gen, ++r->waitSeq});
-}
-void Scheduler::sleepUntilReal(RoutineHandle h, double at) {
-  if (Rec* r = rec(h)) realQ_.push({at, order_++, h.index, h.gen, ++r->waitSeq});
 }
 void Scheduler::waitFrame(RoutineHandle h) {
   if (Rec* r = rec(h)) {
@@ -205,7 +192,6 @@ void Scheduler::runDue() {
     resume(h);
   }
   drainHeap(gameQ_, gameNow());
-  drainHeap(realQ_, realNow());
   if (!frameWaits_.empty()) {
     long long frame = frame_();
     std::vector<FrameWait> waits;
@@ -220,7 +206,6 @@ void Scheduler::runDue() {
     }
   }
   drainCalls(callsGame_, gameNow());
-  drainCalls(callsReal_, realNow());
 }
 
 std::size_t Scheduler::waitingCount() const { return liveCount_; }

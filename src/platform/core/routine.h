@@ -65,17 +65,16 @@ class Scheduler {
   Scheduler();
   ~Scheduler();
 
-  void setClocks(Clock gameTime, Clock realTime, std::function<long long()> frame);
+  void setClocks(Clock gameTime, std::function<long long()> frame);
 
   // owner: the component whose life bounds the routine (its handle id).
-  // reportError is told when a step stops on a missing reference.
   RoutineHandle start(Routine r, HandleId owner);
   void stop(RoutineHandle h);
   bool running(RoutineHandle h) const;
   void stopOwnedBy(HandleId owner);
 
   // Delayed calls run fn once at game time now + delay, unless cancelled.
-  void delay(HandleId owner, double seconds, std::function<void()> fn, bool realTime = false);
+  void delay(HandleId owner, double seconds, std::function<void()> fn);
   void cancelDelayed(HandleId owner);
 
   // Resumes everything that is due; called once a frame.
@@ -83,11 +82,9 @@ class Scheduler {
 
   // Used by the awaitables.
   void sleepUntilGame(RoutineHandle h, double wakeGameTime);
-  void sleepUntilReal(RoutineHandle h, double wakeRealTime);
   void waitFrame(RoutineHandle h);
   void waitFor(RoutineHandle waiter, RoutineHandle target);
   double gameNow() const { return gameTime_(); }
-  double realNow() const { return realTime_(); }
 
   std::size_t waitingCount() const;
   static Scheduler& current();
@@ -136,8 +133,8 @@ class Scheduler {
   // Entries of finished routines go stale and are dropped lazily.
   std::unordered_map<std::uint64_t, std::vector<RoutineHandle>> byOwner_;
   std::vector<std::uint32_t> free_;
-  std::priority_queue<Wake, std::vector<Wake>, std::greater<Wake>> gameQ_, realQ_;
-  std::priority_queue<Call*, std::vector<Call*>, CallLater> callsGame_, callsReal_;
+  std::priority_queue<Wake, std::vector<Wake>, std::greater<Wake>> gameQ_;
+  std::priority_queue<Call*, std::vector<Call*>, CallLater> callsGame_;
   struct FrameWait {
     RoutineHandle h;
     long long since;
@@ -147,7 +144,7 @@ class Scheduler {
   std::vector<RoutineHandle> ready_;
   std::uint64_t order_ = 0;
   std::size_t liveCount_ = 0;
-  Clock gameTime_, realTime_;
+  Clock gameTime_;
   std::function<long long()> frame_;
 };
 
@@ -157,15 +154,6 @@ struct WaitSeconds {
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const {
     Scheduler::current().sleepUntilGame(h.promise().self, Scheduler::current().gameNow() + seconds);
-  }
-  void await_resume() const noexcept {}
-};
-// Real (unscaled) seconds.
-struct WaitRealSeconds {
-  double seconds;
-  bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) const {
-    Scheduler::current().sleepUntilReal(h.promise().self, Scheduler::current().realNow() + seconds);
   }
   void await_resume() const noexcept {}
 };

@@ -556,12 +556,16 @@ void CharacterController::describe(TypeBuilder<CharacterController>& t) {
 }
 
 void registerPhysicsTypes() {
-  Registry& r = Registry::get();
-  r.add<Rigidbody>("Rigidbody");
-  r.add<BoxCollider>("BoxCollider");
-  r.add<SphereCollider>("SphereCollider");
-  r.add<CapsuleCollider>("CapsuleCollider");
-  r.add<CharacterController>("CharacterController");
+  static const bool once = [] {
+    Registry& r = Registry::get();
+    r.add<Rigidbody>("Rigidbody");
+    r.add<BoxCollider>("BoxCollider");
+    r.add<SphereCollider>("SphereCollider");
+    r.add<CapsuleCollider>("CapsuleCollider");
+    r.add<CharacterController>("CharacterController");
+    return true;
+  }();
+  (void)once;
 }
 
 }  // namespace ht

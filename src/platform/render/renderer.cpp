@@ -11,8 +11,12 @@ void Camera::describe(TypeBuilder<Camera>& t) {
 }
 
 void registerRenderTypes() {
-  Registry::get().add<MeshRenderer>("MeshRenderer");
-  Registry::get().add<Camera>("Camera");
+  static const bool once = [] {
+    Registry::get().add<MeshRenderer>("MeshRenderer");
+    Registry::get().add<Camera>("Camera");
+    return true;
+  }();
+  (void)once;
 }
 
 }  // namespace ht
