@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/game_types.h"
+#include "app/run_limits.h"
 #include "app/script.h"
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
@@ -46,6 +47,22 @@ bool parseInt(const std::string& s, I& out) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+std::string dtRangeText() { return "from " + numText(kMinDt) + " to " + numText(kMaxDt); }
+std::string framesRangeText() { return "from 0 to " + std::to_string(kMaxRunFrames); }
+
+// Empty when the frame time and the run's length are within the limits.
+std::string runLengthError(const RunOptions& o) {
+  if (!(o.dt >= kMinDt && o.dt <= kMaxDt)) return "--dt must be " + dtRangeText() + " seconds, not " + numText(o.dt);
+  if (o.frames && (*o.frames < 0 || *o.frames > kMaxRunFrames))
+    return "--frames must be " + framesRangeText() + ", not " + std::to_string(*o.frames);
+  if (o.seconds && !(*o.seconds >= 0 && std::isfinite(*o.seconds)))
+    return "--seconds must be a number of seconds of at least 0, not " + numText(*o.seconds);
+  if (o.seconds && framesFor(*o.seconds, o.dt) < 0)
+    return "--seconds " + numText(*o.seconds) + " at --dt " + numText(o.dt) + " is more than " +
+           std::to_string(kMaxRunFrames) + " frames";
+  return "";
+}
+
 void say(const std::string& text) {
   Log::get().line(text);
   Log::get().flush();
@@ -82,11 +99,13 @@ std::string parseArgs(int argc, const char* const* argv, RunOptions& o) {
       o.scene = v;
     } else if (a == "--dt") {
       if (!(err = value(v)).empty()) return err;
-      if (!parseDouble(v, o.dt) || o.dt <= 0 || o.dt > 1) return "--dt needs a number of seconds above 0 and at most 1, not \"" + v + "\"";
+      if (!parseDouble(v, o.dt) || !(o.dt >= kMinDt && o.dt <= kMaxDt))
+        return "--dt needs a number of seconds " + dtRangeText() + ", not \"" + v + "\"";
     } else if (a == "--frames") {
       if (!(err = value(v)).empty()) return err;
       long long n = 0;
-      if (!parseInt(v, n) || n < 0) return "--frames needs a whole number of frames, not \"" + v + "\"";
+      if (!parseInt(v, n) || n < 0 || n > kMaxRunFrames)
+        return "--frames needs a whole number of frames " + framesRangeText() + ", not \"" + v + "\"";
       o.frames = n;
     } else if (a == "--seconds") {
       if (!(err = value(v)).empty()) return err;
@@ -110,7 +129,8 @@ std::string parseArgs(int argc, const char* const* argv, RunOptions& o) {
     }
   }
   if (o.frames && o.seconds) return "--frames and --seconds cannot be used together";
-  return "";
+  // --dt may come after --seconds, so the length is checked once both are known.
+  return runLengthError(o);
 }
 
 int run(const RunOptions& opts) {
@@ -137,7 +157,7 @@ int run(const RunOptions& opts) {
     std::stringstream ss;
     ss << in.rdbuf();
     std::string err;
-    script = Script::parse(ss.str(), err);
+    script = Script::parse(ss.str(), err, opts.dt);
     if (!script) {
       say(err);
       return kExitUsage;
@@ -234,7 +254,7 @@ int run(const RunOptions& opts) {
 
   long long limit = -1;
   if (opts.frames) limit = *opts.frames;
-  if (opts.seconds) limit = static_cast<long long>(std::ceil(*opts.seconds / opts.dt - 1e-9));
+  if (opts.seconds) limit = framesFor(*opts.seconds, opts.dt);
 
   int status = kExitDone;
   for (long long n = 0; limit < 0 || n < limit; ++n) {
