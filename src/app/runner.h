@@ -34,7 +34,8 @@ enum ExitCode { kExitDone = 0, kExitOther = 1, kExitUsage = 2, kExitContent = 3 
 std::string parseArgs(int argc, const char* const* argv, RunOptions& out);
 const char* usageText();
 
-// Runs the game; returns the exit status.
+// Runs the game; returns the exit status. Whatever the run made current
+// (preferences, input, touch controls, app, engine) is cleared when it returns.
 int run(const RunOptions& opts);
 
 }  // namespace ht
