@@ -8,14 +8,17 @@
 #include <sstream>
 
 #include "app/game_types.h"
+#include "app/run_limits.h"
 #include "app/script.h"
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
 #include "platform/app/settings.h"
+#include "platform/audio/audio.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/routine.h"
 #include "platform/anim/animator.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
@@ -44,6 +47,22 @@ template <class I>
 bool parseInt(const std::string& s, I& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+std::string dtRangeText() { return "from " + numText(kMinDt) + " to " + numText(kMaxDt); }
+std::string framesRangeText() { return "from 0 to " + std::to_string(kMaxRunFrames); }
+
+// Empty when the frame time and the run's length are within the limits.
+std::string runLengthError(const RunOptions& o) {
+  if (!(o.dt >= kMinDt && o.dt <= kMaxDt)) return "--dt must be " + dtRangeText() + " seconds, not " + numText(o.dt);
+  if (o.frames && (*o.frames < 0 || *o.frames > kMaxRunFrames))
+    return "--frames must be " + framesRangeText() + ", not " + std::to_string(*o.frames);
+  if (o.seconds && !(*o.seconds >= 0 && std::isfinite(*o.seconds)))
+    return "--seconds must be a number of seconds of at least 0, not " + numText(*o.seconds);
+  if (o.seconds && framesFor(*o.seconds, o.dt) < 0)
+    return "--seconds " + numText(*o.seconds) + " at --dt " + numText(o.dt) + " is more than " +
+           std::to_string(kMaxRunFrames) + " frames";
+  return "";
 }
 
 void say(const std::string& text) {
@@ -82,11 +101,13 @@ std::string parseArgs(int argc, const char* const* argv, RunOptions& o) {
       o.scene = v;
     } else if (a == "--dt") {
       if (!(err = value(v)).empty()) return err;
-      if (!parseDouble(v, o.dt) || o.dt <= 0 || o.dt > 1) return "--dt needs a number of seconds above 0 and at most 1, not \"" + v + "\"";
+      if (!parseDouble(v, o.dt) || !(o.dt >= kMinDt && o.dt <= kMaxDt))
+        return "--dt needs a number of seconds " + dtRangeText() + ", not \"" + v + "\"";
     } else if (a == "--frames") {
       if (!(err = value(v)).empty()) return err;
       long long n = 0;
-      if (!parseInt(v, n) || n < 0) return "--frames needs a whole number of frames, not \"" + v + "\"";
+      if (!parseInt(v, n) || n < 0 || n > kMaxRunFrames)
+        return "--frames needs a whole number of frames " + framesRangeText() + ", not \"" + v + "\"";
       o.frames = n;
     } else if (a == "--seconds") {
       if (!(err = value(v)).empty()) return err;
@@ -110,42 +131,117 @@ std::string parseArgs(int argc, const char* const* argv, RunOptions& o) {
     }
   }
   if (o.frames && o.seconds) return "--frames and --seconds cannot be used together";
-  return "";
+  // --dt may come after --seconds, so the length is checked once both are known.
+  return runLengthError(o);
 }
 
-int run(const RunOptions& opts) {
+namespace {
+
+// Everything one run sets up, made current while the run lives. However the
+// run ends (a bad setting, a missing scene, a content error, an exception, or
+// the last frame), the destructor takes every service down again, so no
+// global is left pointing at one that is gone.
+class RunContext {
+ public:
+  explicit RunContext(const RunOptions& opts) : opts_(opts) {}
+  ~RunContext();
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
+
+  // Opens the log, reads the script and the settings, loads the preferences
+  // and the first scene. The exit status when the run cannot start.
+  std::optional<int> setup();
+  // Plays frames until the run ends; returns its exit status.
+  int loop();
+
+ private:
+  std::optional<int> setupServices();
+  std::optional<int> setupScene();
+
+  const RunOptions& opts_;
+  bool ownsLogFile_ = false;
+  std::optional<Script> script_;
+  std::optional<PrefStore> prefs_;
+  std::optional<InputState> input_;
+  std::optional<TouchControls> touch_;
+  std::optional<App> app_;
+  // A headless run's real time is its frames times dt, so advert loads and
+  // closes land on the same frame in every run.
+  double realTime_ = 0;
+  std::optional<Engine> engine_;
+  std::optional<PhysicsWorld> physics_;
+  std::optional<ScriptPlayer> player_;
+};
+
+RunContext::~RunContext() {
+  player_.reset();
+  // The scene goes first, while everything its objects might reach stands.
+  physics_.reset();
+  engine_.reset();
+  Scheduler::setCurrent(nullptr);
+  ads::AdSdk::get().reset();  // also drops the clock that reads realTime_
+  App::setCurrent(nullptr);
+  TouchControls::setCurrent(nullptr);
+  InputState::setCurrent(nullptr);
+  PrefStore::setCurrent(nullptr);
+  Audio::get().reset();
+  Settings::get().clear();
   Log& log = Log::get();
-  if (!opts.logFile.empty() && !log.openFile(opts.logFile)) {
-    std::fprintf(stderr, "herotrials: cannot write the log file %s\n", opts.logFile.c_str());
+  log.flush();
+  if (ownsLogFile_) log.close();
+  log.setTrace(false);
+}
+
+std::optional<int> RunContext::setup() {
+  Log& log = Log::get();
+  if (!opts_.logFile.empty()) {
+    if (!log.openFile(opts_.logFile)) {
+      std::fprintf(stderr, "herotrials: cannot write the log file %s\n", opts_.logFile.c_str());
+      return kExitUsage;
+    }
+    ownsLogFile_ = true;
+  }
+  log.setTrace(opts_.trace);
+
+  // Options built by hand, not by parseArgs, get the same limits.
+  if (std::string err = runLengthError(opts_); !err.empty()) {
+    say(err);
     return kExitUsage;
   }
-  log.setTrace(opts.trace);
 
-  if (!opts.headless) {
+  if (!opts_.headless) {
     // Until the windowed front end lands, a run without --headless says so plainly.
     say("the windowed front end is not built yet; run with --headless");
     return kExitUsage;
   }
 
-  std::optional<Script> script;
-  if (!opts.scriptFile.empty()) {
-    std::ifstream in(opts.scriptFile);
+  if (!opts_.scriptFile.empty()) {
+    std::ifstream in(opts_.scriptFile);
     if (!in) {
-      say("cannot read the script " + opts.scriptFile);
+      say("cannot read the script " + opts_.scriptFile);
       return kExitUsage;
     }
     std::stringstream ss;
     ss << in.rdbuf();
     std::string err;
-    script = Script::parse(ss.str(), err);
-    if (!script) {
+    script_ = Script::parse(ss.str(), err, opts_.dt);
+    if (!script_) {
       say(err);
       return kExitUsage;
     }
   }
 
-  const std::string content = opts.contentDir.empty() ? HT_CONTENT_DIR : opts.contentDir;
+  if (auto status = setupServices()) return status;
+  if (auto status = setupScene()) return status;
+  if (script_) player_.emplace(std::move(*script_), *engine_, *input_, *touch_, *app_);
+  return std::nullopt;
+}
+
+std::optional<int> RunContext::setupServices() {
+  Audio::get().reset();
   Settings& settings = Settings::get();
+  settings.clear();
+  const std::string content = opts_.contentDir.empty() ? HT_CONTENT_DIR : opts_.contentDir;
   if (std::filesystem::exists(content + "/settings.json")) {
     std::string err = settings.loadFile(content + "/settings.json");
     if (!err.empty()) {
@@ -153,24 +249,22 @@ int run(const RunOptions& opts) {
       return kExitContent;
     }
   }
-  for (auto& [k, v] : opts.settings) settings.set(k, v);
+  for (auto& [k, v] : opts_.settings) settings.set(k, v);
   const std::string fill = settings.text("ads.fill", "always");
   if (!ads::AdSdk::parseFill(fill)) {
     say("setting ads.fill must be always, never or a whole number N of at least 1, not \"" + fill + "\"");
     return kExitUsage;
   }
 
-  Random::seed(opts.seed);
+  Random::seed(opts_.seed);
 
-  PrefStore prefs(opts.dataDir.empty() ? PrefStore::defaultDir() : opts.dataDir);
-  prefs.load();
-  PrefStore::setCurrent(&prefs);
+  prefs_.emplace(opts_.dataDir.empty() ? PrefStore::defaultDir() : opts_.dataDir);
+  prefs_->load();
+  PrefStore::setCurrent(&*prefs_);
 
-  InputState input;
-  InputState::setCurrent(&input);
-  TouchControls touch;
-  TouchControls::setCurrent(&touch);
-  App app;
+  InputState::setCurrent(&input_.emplace());
+  TouchControls::setCurrent(&touch_.emplace());
+  App& app = app_.emplace();
   App::setCurrent(&app);
   // "network" setting: lan (default), carrier or none; --offline wins.
   const std::string net = settings.text("network", "lan");
@@ -182,42 +276,38 @@ int run(const RunOptions& opts) {
     say("setting network must be lan, carrier or none, not \"" + net + "\"");
     return kExitUsage;
   }
-  if (opts.offline) app.setNetwork(false);
+  if (opts_.offline) app.setNetwork(false);
 
-  // A headless run's real time is its frames times dt, so advert loads and
-  // closes land on the same frame in every run.
-  double realTime = 0;
   ads::AdSdk& adsdk = ads::AdSdk::get();
   adsdk.reset();
-  adsdk.setClock([&realTime] { return realTime; });
+  adsdk.setClock([this] { return realTime_; });
   adsdk.configure(settings);
-  struct AdSdkRelease {
-    ~AdSdkRelease() { ads::AdSdk::get().reset(); }
-  } adsdkRelease;
+  return std::nullopt;
+}
 
+std::optional<int> RunContext::setupScene() {
   registerGameTypes();
-  Engine engine;
-  PhysicsWorld physics(engine);
+  Engine& engine = engine_.emplace();
+  physics_.emplace(engine);
   installAnimationPass(engine);
-  engine.setContentDir(content);
-  engine.hooks.sampleInput = [&] {
-    input.beginFrame();
-    touch.beginFrame();
+  engine.setContentDir(opts_.contentDir.empty() ? HT_CONTENT_DIR : opts_.contentDir);
+  engine.hooks.sampleInput = [this] {
+    input_->beginFrame();
+    touch_->beginFrame();
   };
 
   int start = 0;
   try {
     engine.loadBuildList();
-    if (opts.scene) {
+    if (opts_.scene) {
       int idx = -1;
-      if (!parseInt(*opts.scene, idx)) {
+      if (!parseInt(*opts_.scene, idx)) {
         const auto& names = engine.buildList();
         for (std::size_t i = 0; i < names.size(); ++i)
-          if (names[i] == *opts.scene) idx = static_cast<int>(i);
+          if (names[i] == *opts_.scene) idx = static_cast<int>(i);
       }
       if (idx < 0 || static_cast<std::size_t>(idx) >= engine.buildList().size()) {
-        say("--scene: no scene \"" + *opts.scene + "\" in the build");
-        PrefStore::setCurrent(nullptr);
+        say("--scene: no scene \"" + *opts_.scene + "\" in the build");
         return kExitUsage;
       }
       start = idx;
@@ -225,30 +315,33 @@ int run(const RunOptions& opts) {
     engine.loadSceneNow(start);
   } catch (const ContentError& e) {
     say(e.text());
-    PrefStore::setCurrent(nullptr);
     return kExitContent;
   }
+  return std::nullopt;
+}
 
-  std::optional<ScriptPlayer> player;
-  if (script) player.emplace(std::move(*script), engine, input, touch, app);
-
+int RunContext::loop() {
+  Log& log = Log::get();
+  Engine& engine = *engine_;
+  App& app = *app_;
+  ads::AdSdk& adsdk = ads::AdSdk::get();
   long long limit = -1;
-  if (opts.frames) limit = *opts.frames;
-  if (opts.seconds) limit = static_cast<long long>(std::ceil(*opts.seconds / opts.dt - 1e-9));
+  if (opts_.frames) limit = *opts_.frames;
+  if (opts_.seconds) limit = framesFor(*opts_.seconds, opts_.dt);
 
   int status = kExitDone;
   for (long long n = 0; limit < 0 || n < limit; ++n) {
-    if (player && !player->beforeFrame(opts.dt)) {
-      if (player->error()) {
-        say(*player->error());
+    if (player_ && !player_->beforeFrame(opts_.dt)) {
+      if (player_->error()) {
+        say(*player_->error());
         status = kExitUsage;
       }
-      if (player->quitRequested()) app.quit();
+      if (player_->quitRequested()) app.quit();
       break;
     }
     adsdk.pump();
-    engine.frame(opts.dt);
-    realTime += opts.dt;
+    engine.frame(opts_.dt);
+    realTime_ += opts_.dt;
     log.flush();
     if (engine.contentFailure) {
       status = kExitContent;
@@ -257,12 +350,15 @@ int run(const RunOptions& opts) {
     }
     if (app.quitRequested()) break;
   }
-  log.flush();
-  PrefStore::setCurrent(nullptr);
-  InputState::setCurrent(nullptr);
-  TouchControls::setCurrent(nullptr);
-  App::setCurrent(nullptr);
   return status;
+}
+
+}  // namespace
+
+int run(const RunOptions& opts) {
+  RunContext context(opts);
+  if (auto status = context.setup()) return *status;
+  return context.loop();
 }
 
 }  // namespace ht

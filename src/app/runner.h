@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/run_limits.h"
+
 namespace ht {
 
 struct RunOptions {
@@ -13,7 +15,7 @@ struct RunOptions {
   std::string dataDir;            // empty: the platform's per-user folder
   std::string contentDir;         // empty: the built-in content folder
   std::optional<std::string> scene;
-  double dt = 1.0 / 60.0;
+  double dt = kDefaultDt;
   std::optional<long long> frames;
   std::optional<double> seconds;
   std::string scriptFile;
@@ -27,11 +29,13 @@ struct RunOptions {
 
 enum ExitCode { kExitDone = 0, kExitOther = 1, kExitUsage = 2, kExitContent = 3 };
 
-// Returns an error text for bad arguments, empty when they are fine.
+// Returns an error text for bad arguments, empty when they are fine. Only
+// fills the options: nothing is opened, read or set up.
 std::string parseArgs(int argc, const char* const* argv, RunOptions& out);
 const char* usageText();
 
-// Runs the game; returns the exit status.
+// Runs the game; returns the exit status. Whatever the run made current
+// (preferences, input, touch controls, app, engine) is cleared when it returns.
 int run(const RunOptions& opts);
 
 }  // namespace ht

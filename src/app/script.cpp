@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
+#include "app/run_limits.h"
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
 #include "platform/core/content.h"
@@ -42,6 +44,7 @@ std::vector<std::string> words(const std::string& line) {
 struct Parser {
   ScriptCommand& c;
   std::string& err;
+  double dt;
   bool bad(const std::string& m) {
     err = m;
     return false;
@@ -54,9 +57,15 @@ struct Parser {
     if (!toDouble(c.args[i], out)) return bad(std::string(what) + " must be a number, not \"" + c.args[i] + "\"");
     return true;
   }
+  // Positions and axes are floats; a double beyond their range has no float value.
+  bool single(std::size_t i, double& out, const char* what) {
+    if (!num(i, out, what)) return false;
+    if (std::fabs(out) > std::numeric_limits<float>::max()) return bad(std::string(what) + " is too large, \"" + c.args[i] + "\"");
+    return true;
+  }
   bool vec(std::size_t i, glm::vec3& out) {
     double x, y, z;
-    if (!num(i, x, "X") || !num(i + 1, y, "Y") || !num(i + 2, z, "Z")) return false;
+    if (!single(i, x, "X") || !single(i + 1, y, "Y") || !single(i + 2, z, "Z")) return false;
     out = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
     return true;
   }
@@ -70,11 +79,17 @@ struct Parser {
     if (v == "wait") {
       if (!argc(1, 1, "wait SECONDS") || !num(0, c.number, "SECONDS")) return false;
       if (c.number < 0) return bad("SECONDS cannot be negative");
+      // A wait too long for the frame time would never count down.
+      if (framesFor(c.number, dt) < 0)
+        return bad("wait " + c.args[0] + " at a frame time of " + numText(dt) + " s is more than " +
+                   std::to_string(kMaxRunFrames) + " frames");
       return true;
     }
     if (v == "frames") {
       if (!argc(1, 1, "frames N")) return false;
-      if (!toLong(c.args[0], c.count) || c.count < 0) return bad("N must be a whole number of frames, not \"" + c.args[0] + "\"");
+      if (!toLong(c.args[0], c.count) || c.count < 0 || c.count > kMaxRunFrames)
+        return bad("N must be a whole number of frames from 0 to " + std::to_string(kMaxRunFrames) + ", not \"" +
+                   c.args[0] + "\"");
       return true;
     }
     if (v == "press" || v == "hold" || v == "release") return argc(1, 1, "press|hold|release KEY") && key(0);
@@ -89,7 +104,7 @@ struct Parser {
     if (v == "axis") {
       if (c.args.size() < 2) return bad("usage: axis NAME VALUE");
       // Axis names hold spaces ("Mouse X"): the value is the last word.
-      if (!num(c.args.size() - 1, c.number, "VALUE")) return false;
+      if (!single(c.args.size() - 1, c.number, "VALUE")) return false;
       std::string name;
       for (std::size_t i = 0; i + 1 < c.args.size(); ++i) name += (i ? " " : "") + c.args[i];
       c.args = {name, c.args.back()};
@@ -176,7 +191,7 @@ std::string stripComment(const std::string& line) {
 
 }  // namespace
 
-std::optional<Script> Script::parse(const std::string& text, std::string& error) {
+std::optional<Script> Script::parse(const std::string& text, std::string& error, double dt) {
   Script s;
   std::istringstream in(text);
   std::string line;
@@ -192,7 +207,7 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
     c.verb = w[0];
     c.args.assign(w.begin() + 1, w.end());
     std::string err;
-    Parser p{c, err};
+    Parser p{c, err, dt};
     if (!p.run()) {
       error = "script:" + std::to_string(n) + ": " + err;
       return std::nullopt;

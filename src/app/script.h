@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 
+#include "app/run_limits.h"
 #include "platform/input/input.h"
 
 namespace ht {
@@ -33,8 +34,9 @@ struct ScriptCommand {
 
 struct Script {
   std::vector<ScriptCommand> commands;
-  // Returns the script, or sets error to "script:LINE: message".
-  static std::optional<Script> parse(const std::string& text, std::string& error);
+  // Returns the script, or sets error to "script:LINE: message". dt is the frame
+  // time of the run it will play in, which bounds how long a wait can be.
+  static std::optional<Script> parse(const std::string& text, std::string& error, double dt = kDefaultDt);
 };
 
 class ScriptPlayer {

@@ -48,6 +48,11 @@ class Audio {
 
   void setPaused(bool on);
   bool paused() const { return paused_; }
+  // Back to a fresh start between runs: nothing played, no pause, no trace line.
+  void reset() {
+    played.clear();
+    paused_ = false;
+  }
 
  private:
   bool paused_ = false;
