@@ -242,7 +242,9 @@ std::optional<int> RunContext::setupServices() {
   Settings& settings = Settings::get();
   settings.clear();
   const std::string content = opts_.contentDir.empty() ? HT_CONTENT_DIR : opts_.contentDir;
-  if (std::filesystem::exists(content + "/settings.json")) {
+  // An unreadable content folder (a path too long, a file) is the loader's to report.
+  std::error_code ec;
+  if (std::filesystem::exists(content + "/settings.json", ec)) {
     std::string err = settings.loadFile(content + "/settings.json");
     if (!err.empty()) {
       say("content error: " + err);
