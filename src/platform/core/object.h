@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -139,6 +140,13 @@ class Component {
   void CancelInvoke();
 
   enum Hook : std::uint8_t { kUpdate = 1, kFixed = 2, kLate = 4, kAnimMove = 8, kAnimIK = 16 };
+  // The contact hooks a class overrides. The physics world tracks only pairs
+  // someone on either side listens to; a component made some other way than
+  // make<T> counts as listening to everything.
+  enum EventHook : std::uint8_t { kTriggerHooks = 1, kCollisionHooks = 2 };
+  std::uint8_t eventHooks() const { return eventHooks_; }
+  template <class T>
+  static std::unique_ptr<T> make();
   // False once the hook turned out to be the empty default.
   bool hasHook(Hook h) const { return (hooks_ & h) != 0; }
 
@@ -156,6 +164,7 @@ class Component {
   // Kept first so the frame passes touch one cache line per component.
   bool runnable_ = false;
   std::uint8_t hooks_ = kUpdate | kFixed | kLate | kAnimMove | kAnimIK;
+  std::uint8_t eventHooks_ = kTriggerHooks | kCollisionHooks;
   bool live_ = false;  // enabled, object active in hierarchy, and in the engine
   bool started_ = false;
   bool enabled_ = true;
@@ -165,6 +174,35 @@ class Component {
   const TypeInfo* type_ = nullptr;
   HandleId id_{};
 };
+
+namespace detail {
+// True when T still has Component's own hook: the member's type names
+// Component as its class. A hook T redeclared out of reach counts as its own.
+template <class T>
+constexpr bool defaultTriggerHooks() {
+  if constexpr (requires { &T::OnTriggerEnter; &T::OnTriggerExit; })
+    return std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)> &&
+           std::is_same_v<decltype(&T::OnTriggerExit), void (Component::*)(Collider&)>;
+  else
+    return false;
+}
+template <class T>
+constexpr bool defaultCollisionHooks() {
+  if constexpr (requires { &T::OnCollisionEnter; &T::OnCollisionExit; })
+    return std::is_same_v<decltype(&T::OnCollisionEnter), void (Component::*)(const Collision&)> &&
+           std::is_same_v<decltype(&T::OnCollisionExit), void (Component::*)(const Collision&)>;
+  else
+    return false;
+}
+}  // namespace detail
+
+template <class T>
+std::unique_ptr<T> Component::make() {
+  auto c = std::make_unique<T>();
+  static_cast<Component&>(*c).eventHooks_ = static_cast<std::uint8_t>((detail::defaultTriggerHooks<T>() ? 0 : kTriggerHooks) |
+                                             (detail::defaultCollisionHooks<T>() ? 0 : kCollisionHooks));
+  return c;
+}
 
 class GameObject {
  public:
@@ -215,10 +253,12 @@ class GameObject {
   // Adds a component now; on a live object it wakes at once.
   template <class T>
   T* AddComponent() {
-    return static_cast<T*>(addComponent(std::make_unique<T>(), &typeid(T)));
+    return static_cast<T*>(addComponent(Component::make<T>(), &typeid(T)));
   }
   Component* addComponent(std::unique_ptr<Component> c, const std::type_info* type);
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // The contact hooks any of its components has (Component::EventHook bits).
+  std::uint8_t eventHooks() const { return eventHooks_; }
 
  private:
   friend class Engine;
@@ -227,6 +267,8 @@ class GameObject {
   Transform transform_{this};
   std::size_t ownedIndex_ = 0;
   std::vector<std::unique_ptr<Component>> components_;
+  void refreshEventHooks();
+  std::uint8_t eventHooks_ = 0;
   HandleId id_{};
   Engine* engine_ = nullptr;
   bool activeSelf_ = true;

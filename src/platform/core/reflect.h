@@ -169,7 +169,7 @@ class Registry {
     auto info = std::make_unique<TypeInfo>();
     info->name = std::move(name);
     info->type = &typeid(T);
-    info->make = [] { return std::make_unique<T>(); };
+    info->make = [] { return Component::make<T>(); };
     TypeBuilder<T> b(*info);
     T::describe(b);
     return insert(std::move(info));
