@@ -198,6 +198,11 @@ int run(const RunOptions& opts) {
   registerGameTypes();
   Engine engine;
   PhysicsWorld physics(engine);
+  if (std::string err = applyPhysicsSettings(settings); !err.empty()) {
+    say(err);
+    PrefStore::setCurrent(nullptr);
+    return kExitUsage;
+  }
   installAnimationPass(engine);
   engine.setContentDir(content);
   engine.hooks.sampleInput = [&] {
