@@ -1,12 +1,17 @@
-// Log throughput against plain stdio doing the least it can for the same bytes.
+// Log throughput against plain stdio doing the least it can for the same bytes,
+// and a line with numbers against the same numbers formatted by hand.
+// The run ends with the ratio ours / by hand; the goal is at most 1.2.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/core/log.h"
+#include "ratio_report.h"
 
 namespace {
 
@@ -53,14 +58,44 @@ void BM_LogWriteNumbers(benchmark::State& state) {
 }
 BENCHMARK(BM_LogWriteNumbers);
 
-void BM_LogWriteNumbers_BaselineFwrite(benchmark::State& state) {
+// The same line formatted by hand: the numbers through std::to_chars into a
+// buffer, the texts copied in, one fwrite per line into a large stdio buffer.
+void BM_LogWriteNumbers_BaselineToChars(benchmark::State& state) {
   std::FILE* f = openNull(true);
-  const std::string bytes = "hero at 12.25, -0.5, 1031.125 hp 87\n";
-  for (auto _ : state) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  float x = 12.25f, y = -0.5f, z = 1031.125f;
+  int hp = 87;
+  char line[128];
+  auto text = [](char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+  };
+  char* const end = line + sizeof line;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(x);
+    char* p = text(line, "hero at ");
+    p = std::to_chars(p, end, x).ptr;
+    p = text(p, ", ");
+    p = std::to_chars(p, end, y).ptr;
+    p = text(p, ", ");
+    p = std::to_chars(p, end, z).ptr;
+    p = text(p, " hp ");
+    p = std::to_chars(p, end, hp).ptr;
+    *p++ = '\n';
+    std::fwrite(line, 1, static_cast<std::size_t>(p - line), f);
+  }
   std::fclose(f);
 }
-BENCHMARK(BM_LogWriteNumbers_BaselineFwrite);
+BENCHMARK(BM_LogWriteNumbers_BaselineToChars);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.show("Log::write with numbers / to_chars + fwrite", "BM_LogWriteNumbers",
+                "BM_LogWriteNumbers_BaselineToChars", 1.2);
+  benchmark::Shutdown();
+  return 0;
+}

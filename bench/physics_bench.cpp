@@ -1,19 +1,22 @@
-// Queries through our layer against raw Bullet on the same world of 10,000
-// static boxes: a ray across the field, a short ground probe, and an overlap
-// sphere inside the field.
-// The run ends with the ratios ours / raw; the goal is at most 1.3.
+// Our layer against raw Bullet doing the same work in the same run:
+// - queries on the same world of 10,000 static boxes: a ray across the field,
+//   a short ground probe, and an overlap sphere inside the field (goal <= 1.3);
+// - 1,000 boxes dropped onto a floor for 600 fixed steps, with the same shapes,
+//   step and sleep thresholds (goal <= 1.1). Both report how many boxes are
+//   asleep at the end, which should agree within a few percent.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_impl.h"
+#include "ratio_report.h"
 
 namespace {
 
@@ -147,33 +150,127 @@ void BM_OverlapSphere_BaselineRawBullet(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlapSphere_BaselineRawBullet);
 
+// ---- the box drop ----
+
+constexpr int kBoxes = 1000;
+constexpr int kDropSteps = 600;
+constexpr float kDropStep = 0.02f;
+
+// 25 x 20 columns of two boxes, dropped from a little height, each turned a
+// little so that some land crooked, tip over and come to rest against their
+// neighbours.
+struct Drop {
+  glm::vec3 pos;
+  glm::quat rot;
+};
+std::vector<Drop> dropLayout() {
+  std::vector<Drop> out;
+  for (int i = 0; i < kBoxes; ++i) {
+    const int x = i % 25, z = (i / 25) % 20, y = i / 500;
+    const float yaw = glm::radians(static_cast<float>((i * 37) % 90));
+    const float tilt = glm::radians(static_cast<float>((i * 13) % 11));
+    out.push_back({{1.8f * static_cast<float>(x), 1.5f + 1.6f * static_cast<float>(y), 1.8f * static_cast<float>(z)},
+                   glm::angleAxis(yaw, glm::vec3(0, 1, 0)) * glm::angleAxis(tilt, glm::vec3(1, 0, 0))});
+  }
+  return out;
+}
+constexpr glm::vec3 kFloorSize{200, 1, 200};
+
+void BM_BoxDrop(benchmark::State& state) {
+  const std::vector<Drop> layout = dropLayout();
+  int asleep = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto engine = std::make_unique<Engine>();
+    auto world = std::make_unique<PhysicsWorld>(*engine);
+    GameObject* floor = engine->createObject("Floor");
+    floor->transform().setPosition({0, -0.5f, 0});
+    floor->AddComponent<BoxCollider>()->setSize(kFloorSize);
+    std::vector<Rigidbody*> boxes;
+    for (const Drop& d : layout) {
+      GameObject* o = engine->createObject("Box");
+      o->transform().setPosition(d.pos);
+      o->transform().setRotation(d.rot);
+      auto* rb = o->AddComponent<Rigidbody>();
+      rb->angularDrag = 0;  // Bullet's own bodies have no damping either
+      o->AddComponent<BoxCollider>();
+      boxes.push_back(rb);
+    }
+    state.ResumeTiming();
+    for (int i = 0; i < kDropSteps; ++i) {
+      world->step(kDropStep);
+      world->deliverEvents();
+    }
+    state.PauseTiming();
+    asleep = static_cast<int>(std::count_if(boxes.begin(), boxes.end(), [](Rigidbody* b) { return b->sleeping(); }));
+    world.reset();
+    engine.reset();
+    state.ResumeTiming();
+  }
+  state.counters["asleep"] = asleep;
+}
+BENCHMARK(BM_BoxDrop)->Unit(benchmark::kMillisecond);
+
+void BM_BoxDrop_BaselineRawBullet(benchmark::State& state) {
+  const std::vector<Drop> layout = dropLayout();
+  // The sleep thresholds our bodies get by default.
+  const phys::Settings ours;
+  const float linearSleep = ours.sleepLinear, angularSleep = ours.sleepAngular;
+  int asleep = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+    world.setGravity(btVector3(0, -9.81f, 0));
+    // As our world does: sleeping and static things keep their boxes.
+    world.setForceUpdateAllAabbs(false);
+    btBoxShape floorShape(phys::toBt(0.5f * kFloorSize));
+    btCollisionObject floor;
+    floor.setCollisionShape(&floorShape);
+    floor.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    // As ours: a static thing sleeps, so Bullet skips its pairs with sleeping boxes.
+    floor.forceActivationState(ISLAND_SLEEPING);
+    floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
+    world.addCollisionObject(&floor);
+    btBoxShape boxShape(btVector3(0.5f, 0.5f, 0.5f));
+    btVector3 inertia;
+    boxShape.calculateLocalInertia(1, inertia);
+    std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    for (const Drop& d : layout) {
+      motions.push_back(std::make_unique<btDefaultMotionState>(phys::toBt(d.pos, d.rot)));
+      btRigidBody::btRigidBodyConstructionInfo info(1, motions.back().get(), &boxShape, inertia);
+      info.m_linearSleepingThreshold = linearSleep;
+      info.m_angularSleepingThreshold = angularSleep;
+      bodies.push_back(std::make_unique<btRigidBody>(info));
+      world.addRigidBody(bodies.back().get());
+    }
+    state.ResumeTiming();
+    for (int i = 0; i < kDropSteps; ++i) world.stepSimulation(kDropStep, 0, kDropStep);
+    state.PauseTiming();
+    asleep = static_cast<int>(std::count_if(bodies.begin(), bodies.end(), [](auto& b) { return !b->isActive(); }));
+    for (auto& b : bodies) world.removeRigidBody(b.get());
+    world.removeCollisionObject(&floor);
+    state.ResumeTiming();
+  }
+  state.counters["asleep"] = asleep;
+}
+BENCHMARK(BM_BoxDrop_BaselineRawBullet)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
-  // The ratios, measured in the same run on the same world; with
-  // --benchmark_repetitions the fastest repetition of each counts.
-  struct Ratio : benchmark::ConsoleReporter {
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const Run& r : runs) {
-        if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-        auto [it, fresh] = ns.emplace(r.run_name.function_name, r.GetAdjustedRealTime());
-        if (!fresh) it->second = std::min(it->second, r.GetAdjustedRealTime());
-      }
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto show = [&](const char* what, const char* ours, const char* raw) {
-    if (reporter.ns.count(ours) && reporter.ns.count(raw) && reporter.ns[raw] > 0)
-      std::printf("ratio %s: %.3f (goal <= 1.3)\n", what, reporter.ns[ours] / reporter.ns[raw]);
-  };
-  show("Raycast / raw rayTest", "BM_Raycast", "BM_Raycast_BaselineRawBullet");
-  show("short Raycast / raw rayTest", "BM_RaycastShort", "BM_RaycastShort_BaselineRawBullet");
-  show("OverlapSphere / raw contactTest", "BM_OverlapSphere", "BM_OverlapSphere_BaselineRawBullet");
+  reporter.show("Raycast / raw rayTest", "BM_Raycast", "BM_Raycast_BaselineRawBullet", 1.3);
+  reporter.show("short Raycast / raw rayTest", "BM_RaycastShort", "BM_RaycastShort_BaselineRawBullet", 1.3);
+  reporter.show("OverlapSphere / raw contactTest", "BM_OverlapSphere", "BM_OverlapSphere_BaselineRawBullet", 1.3);
+  reporter.show("box drop / raw Bullet", "BM_BoxDrop", "BM_BoxDrop_BaselineRawBullet", 1.1);
   benchmark::Shutdown();
   return 0;
 }

@@ -291,6 +291,10 @@ std::optional<int> RunContext::setupScene() {
   registerGameTypes();
   Engine& engine = engine_.emplace();
   physics_.emplace(engine);
+  if (std::string err = applyPhysicsSettings(Settings::get()); !err.empty()) {
+    say(err);
+    return kExitUsage;
+  }
   installAnimationPass(engine);
   engine.setContentDir(opts_.contentDir.empty() ? HT_CONTENT_DIR : opts_.contentDir);
   engine.hooks.sampleInput = [this] {

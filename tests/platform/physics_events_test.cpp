@@ -1,10 +1,72 @@
-// Trigger and contact events, removal while touching, and the layer matrix.
+// Trigger and contact events, removal while touching, only the pairs someone
+// listens to, and the layer matrix.
 #include "physics_fixture.h"
+#include "platform/physics/physics_impl.h"
 
 namespace ht::physics_test {
 namespace {
 
 using Events = std::vector<std::string>;
+
+
+// Listeners of one kind each; a private override counts, and so does one inherited.
+struct TriggerExitOnly : Component {
+ private:
+  void OnTriggerExit(Collider&) override {}
+};
+struct ContactEnterOnly : Component {
+  void OnCollisionEnter(const Collision&) override {}
+};
+struct RecorderKind : Recorder {};
+struct Silent : Component {
+  void Update() override {}
+};
+
+TEST(EventHooks, AComponentIsKnownByTheContactHooksItsClassOverrides) {
+  struct Case {
+    const char* what;
+    std::unique_ptr<Component> c;
+    std::uint8_t expected;
+  };
+  Case cases[] = {
+      {"no contact hook", Component::make<Silent>(), 0},
+      {"a collider", Component::make<BoxCollider>(), 0},
+      {"one trigger hook, private", Component::make<TriggerExitOnly>(), Component::kTriggerHooks},
+      {"one contact hook", Component::make<ContactEnterOnly>(), Component::kCollisionHooks},
+      {"inherited", Component::make<RecorderKind>(), Component::kTriggerHooks | Component::kCollisionHooks},
+      {"made some other way: assumed to listen", std::make_unique<Silent>(),
+       Component::kTriggerHooks | Component::kCollisionHooks},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.c->eventHooks(), c.expected) << c.what;
+}
+
+TEST_F(PhysicsTest, OnlyPairsSomeoneListensToAreTracked) {
+  auto tracked = [&] {
+    Events out;
+    for (const phys::Pair& p : world.impl().pairs)
+      out.push_back(p.a->c->gameObject().name + (p.collision ? " touches " : " is in ") + p.b->c->gameObject().name);
+    return out;
+  };
+  box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+  trigger("Gate", {4, 0.5f, 0}, {3, 3, 3});
+  Rigidbody* quiet = cube("Quiet", {0, 0.5f, 0});
+  cube("Tuned", {4, 0.5f, 0})->gameObject().AddComponent<TriggerExitOnly>();
+  // A body hears of its parts' contacts, so their pairs count.
+  GameObject* cart = object("Cart", {-4, 1, 0});
+  cart->AddComponent<Rigidbody>();
+  record(cart);
+  object("Wheel", {-4, 0.5f, 0}, 0, &cart->transform())->AddComponent<SphereCollider>();
+  steps(10);
+  EXPECT_EQ(tracked(), (Events{"Floor touches Wheel", "Gate is in Tuned"}))
+      << "the quiet box and the tuned box's floor contact are not tracked";
+  EXPECT_EQ(events(), (Events{"Cart contact enter Floor"}));
+  events().clear();
+
+  // The first listener of a pair already touching hears of it at the next step.
+  record(quiet);
+  steps(1);
+  EXPECT_EQ(events(), (Events{"Quiet contact enter Floor"}));
+}
 
 TEST_F(PhysicsTest, ABodyPassingThroughATriggerGivesOneEnterAndOneExitToEachSide) {
   record(trigger("Gate", {3, 0, 0}));

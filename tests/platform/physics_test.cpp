@@ -1,4 +1,4 @@
-// Rigid bodies on Bullet: falling and resting, our drag and explosion rules,
+// Rigid bodies on Bullet: falling, resting and sleeping, our drag and explosion rules,
 // frozen rotation, kinematic and teleported bodies, bad values, scene fields.
 #include <cmath>
 #include <filesystem>
@@ -6,8 +6,10 @@
 #include <functional>
 
 #include "physics_fixture.h"
+#include "platform/app/settings.h"
 #include "platform/core/content.h"
 #include "platform/math/math.h"
+#include "platform/physics/physics_impl.h"
 #include "test_support.h"
 
 namespace ht::physics_test {
@@ -24,6 +26,75 @@ TEST_F(PhysicsTest, AFallingBodyComesToRestOnAStaticBox) {
   EXPECT_LT(glm::length(b->velocity()), 0.05f);
   steps(150);
   EXPECT_TRUE(b->sleeping()) << "a body at rest goes to sleep";
+}
+
+TEST_F(PhysicsTest, ABodyUnderBothSleepThresholdsForTwoSecondsFallsAsleep) {
+  EXPECT_EQ(Physics::sleepThreshold(), 0.8f) << "Bullet's defaults";
+  EXPECT_EQ(Physics::angularSleepThreshold(), 1.0f);
+  struct Case {
+    const char* what;
+    float linear, angular;
+    bool setFirst;  // thresholds set before the body is made, or after
+    glm::vec3 v, w;
+    bool asleep;
+  } cases[] = {
+      {"a slow drift sleeps", 0.8f, 1.0f, true, {0.5f, 0, 0}, {0, 0, 0}, true},
+      {"faster than the linear threshold stays awake", 0.8f, 1.0f, true, {0.9f, 0, 0}, {0, 0, 0}, false},
+      {"a slow spin sleeps", 0.8f, 1.0f, true, {0, 0, 0}, {0, 0.8f, 0}, true},
+      {"faster than the angular threshold stays awake", 0.8f, 1.0f, true, {0, 0, 0}, {0, 1.2f, 0}, false},
+      {"a lower threshold keeps the drift awake", 0.1f, 1.0f, true, {0.5f, 0, 0}, {0, 0, 0}, false},
+      {"lowered for a body already there", 0.1f, 1.0f, false, {0.5f, 0, 0}, {0, 0, 0}, false},
+      {"raised for a body already there", 0.8f, 2.0f, false, {0, 0, 0}, {0, 1.2f, 0}, true},
+  };
+  for (const Case& c : cases) {
+    if (c.setFirst) Physics::setSleepThresholds(c.linear, c.angular);
+    Rigidbody* b = ball("Ball", {0, 0, 0}, false);
+    if (!c.setFirst) Physics::setSleepThresholds(c.linear, c.angular);
+    b->setVelocity(c.v);
+    b->setAngularVelocity(c.w);
+    steps(125);
+    EXPECT_EQ(b->sleeping(), c.asleep) << c.what;
+    e.destroy(&b->gameObject());
+    steps(1);
+    Physics::setSleepThresholds(0.8f, 1.0f);
+  }
+  Physics::setSleepThresholds(-1, 1);
+  Physics::setSleepThresholds(0.5f, std::nanf(""));
+  EXPECT_EQ(errors(), 2);
+  EXPECT_EQ(lastError(),
+            "error: Physics.setSleepThresholds: thresholds must be numbers of at least 0, got 0.5 and NaN; ignored");
+  EXPECT_EQ(Physics::sleepThreshold(), 0.8f) << "a bad value changes nothing";
+}
+
+TEST_F(PhysicsTest, TheSettingsFileSetsTheSleepThresholds) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> values;
+    float linear, angular;  // afterwards
+    std::string error;
+  } cases[] = {
+      {"nothing set keeps the defaults", {}, 0.8f, 1.0f, ""},
+      {"the linear one", {{"physics.sleepThreshold", "0.25"}}, 0.25f, 1.0f, ""},
+      {"both", {{"physics.sleepThreshold", "0"}, {"physics.angularSleepThreshold", "3"}}, 0, 3, ""},
+      {"not a number",
+       {{"physics.sleepThreshold", "fast"}},
+       0.8f,
+       1.0f,
+       "setting physics.sleepThreshold must be a number of at least 0, not \"fast\""},
+      {"a bad one stops the good one too",
+       {{"physics.sleepThreshold", "0.25"}, {"physics.angularSleepThreshold", "-1"}},
+       0.8f,
+       1.0f,
+       "setting physics.angularSleepThreshold must be a number of at least 0, not \"-1\""},
+  };
+  for (const Case& c : cases) {
+    Settings s;
+    for (const auto& [k, v] : c.values) s.set(k, v);
+    EXPECT_EQ(applyPhysicsSettings(s), c.error) << c.what;
+    EXPECT_EQ(Physics::sleepThreshold(), c.linear) << c.what;
+    EXPECT_EQ(Physics::angularSleepThreshold(), c.angular) << c.what;
+    Physics::setSleepThresholds(0.8f, 1.0f);
+  }
 }
 
 TEST_F(PhysicsTest, DragScalesTheVelocityEachStep) {
@@ -217,6 +288,58 @@ TEST_F(PhysicsTest, ScaleEnlargesTheShape) {
   const Bounds b = c->bounds();
   EXPECT_NEAR(b.extents.x, 2, 1e-5f);
   EXPECT_NEAR(b.extents.y, 0.5f, 1e-5f);
+}
+
+// One centred collider is the body's own Bullet shape; an offset or a second
+// collider makes a compound. Through every change the casts name the right
+// collider and the body rests on its real size.
+TEST_F(PhysicsTest, ABodyKeepsItsShapeRightAsItsCollidersChangeAtRunTime) {
+  box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+  Rigidbody* b = cube("Crate", {0, 3, 0}, false);
+  auto* crate = b->GetComponent<BoxCollider>();
+  auto direct = [&] { return static_cast<phys::BodyRec*>(b->internal)->direct != nullptr; };
+  auto hitFromAbove = [&](glm::vec3 at) -> std::pair<Collider*, float> {
+    RaycastHit hit;
+    if (!Physics::Raycast(at + glm::vec3(0, 10, 0), {0, -1, 0}, hit, 100, kAllLayers, QueryTriggers::Ignore))
+      return {nullptr, 0};
+    return {hit.collider, hit.point.y};
+  };
+  auto restHeight = [&] {
+    b->setUseGravity(true);
+    steps(150);
+    b->setUseGravity(false);
+    return b->position().y;
+  };
+
+  EXPECT_TRUE(direct());
+  EXPECT_EQ(hitFromAbove({0, 0, 0}).first, crate);
+  EXPECT_NEAR(hitFromAbove({0, 0, 0}).second, 3.5f, 1e-4f);
+  EXPECT_EQ(Physics::OverlapSphere({0, 3, 0}, 0.1f), std::vector<Collider*>{crate});
+  EXPECT_NEAR(restHeight(), 0.5f, 0.02f);
+
+  crate->transform().setLocalScale({1, 3, 1});
+  EXPECT_TRUE(direct()) << "scaled, still centred";
+  EXPECT_NEAR(hitFromAbove({0, 0, 0}).second, b->position().y + 1.5f, 1e-3f);
+  EXPECT_NEAR(restHeight(), 1.5f, 0.02f);
+
+  crate->setCenter({2, 0, 0});
+  EXPECT_FALSE(direct()) << "an offset needs a compound";
+  EXPECT_EQ(hitFromAbove({2, 0, 0}).first, crate);
+  EXPECT_EQ(hitFromAbove({0, 0, 0}).first, e.find("Floor")->GetComponent<BoxCollider>());
+  crate->setCenter({0, 0, 0});
+  EXPECT_TRUE(direct());
+
+  GameObject* lid = object("Lid", b->position() + glm::vec3(0, 2, 0), 0, &b->transform());
+  auto* lidBox = lid->AddComponent<BoxCollider>();
+  EXPECT_FALSE(direct()) << "two colliders";
+  EXPECT_EQ(hitFromAbove({0, 0, 0}).first, lidBox);
+  EXPECT_EQ(Physics::OverlapSphere(b->position(), 0.1f), std::vector<Collider*>{crate});
+  e.destroy(lidBox);
+  steps(1);
+  EXPECT_TRUE(direct()) << "back to one";
+  EXPECT_EQ(hitFromAbove({0, 0, 0}).first, crate);
+  EXPECT_NEAR(restHeight(), 1.5f, 0.02f);
+  EXPECT_EQ(errors(), 0);
 }
 
 TEST_F(PhysicsTest, NonFiniteValuesAreRefusedWithAnErrorNamingTheComponent) {

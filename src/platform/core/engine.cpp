@@ -322,6 +322,7 @@ void Engine::finishRemovals() {
       GameObject* o = c->object_;
       if (o->removing_) continue;
       std::erase_if(o->components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+      o->refreshEventHooks();
     }
     for (GameObject* o : objs) {
       if (o->engine_ != this) continue;

@@ -113,7 +113,7 @@ void Log::spill(std::size_t n) {
   }
 }
 
-void Log::append(const char* s, std::size_t n) {
+void Log::appendSlow(const char* s, std::size_t n) {
   if (!inOverflow_ && n > kBuf - used_) spill(n);
   if (inOverflow_) {
     overflow_.append(s, n);

@@ -4,6 +4,7 @@
 // plain text costs a copy and nothing else.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -68,7 +69,16 @@ class Log {
  private:
   void begin();
   void end();
-  void append(const char* s, std::size_t n);
+  // The common case inline, so short texts of known length become plain stores.
+  void append(const char* s, std::size_t n) {
+    if (!inOverflow_ && n <= kBuf - used_) {
+      std::memcpy(buf_ + used_, s, n);
+      used_ += n;
+      return;
+    }
+    appendSlow(s, n);
+  }
+  void appendSlow(const char* s, std::size_t n);
   void put(std::string_view s) { append(s.data(), s.size()); }
   void put(const char* s) { put(std::string_view(s)); }
   void put(const std::string& s) { put(std::string_view(s)); }

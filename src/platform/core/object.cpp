@@ -257,9 +257,15 @@ Component* GameObject::addComponent(std::unique_ptr<Component> c, const std::typ
   raw->hooks_ = hooks;
   raw->id_ = Handles::add(static_cast<Component*>(raw));
   if (raw->type_) raw->type_->label(*raw);
+  eventHooks_ |= raw->eventHooks_;
   components_.push_back(std::move(c));
   if (engine_) engine_->registerComponent(raw, this);
   return raw;
+}
+
+void GameObject::refreshEventHooks() {
+  eventHooks_ = 0;
+  for (auto& c : components_) eventHooks_ |= c->eventHooks_;
 }
 
 }  // namespace ht

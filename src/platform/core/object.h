@@ -141,6 +141,13 @@ class Component {
   void CancelInvoke();
 
   enum Hook : std::uint8_t { kUpdate = 1, kFixed = 2, kLate = 4, kAnimMove = 8, kAnimIK = 16 };
+  // The contact hooks a class overrides. The physics world tracks only pairs
+  // someone on either side listens to; a component made some other way than
+  // make<T> counts as listening to everything.
+  enum EventHook : std::uint8_t { kTriggerHooks = 1, kCollisionHooks = 2 };
+  std::uint8_t eventHooks() const { return eventHooks_; }
+  template <class T>
+  static std::unique_ptr<T> make();
   // True when this component's type overrides the hook.
   bool hasHook(Hook h) const { return (hooks_ & h) != 0; }
 
@@ -152,6 +159,7 @@ class Component {
   // Kept first so the frame passes touch one cache line per component.
   bool runnable_ = false;
   std::uint8_t hooks_ = 0;
+  std::uint8_t eventHooks_ = kTriggerHooks | kCollisionHooks;
   bool live_ = false;  // enabled, object active in hierarchy, and in the engine
   bool started_ = false;
   bool enabled_ = true;
@@ -176,6 +184,35 @@ constexpr std::uint8_t hooksOf() {
       bit(!is_same_v<decltype(&T::LateUpdate), decltype(&Component::LateUpdate)>, Component::kLate) |
       bit(!is_same_v<decltype(&T::OnAnimatorMove), decltype(&Component::OnAnimatorMove)>, Component::kAnimMove) |
       bit(!is_same_v<decltype(&T::OnAnimatorIK), decltype(&Component::OnAnimatorIK)>, Component::kAnimIK));
+}
+
+namespace detail {
+// True when T still has Component's own hook: the member's type names
+// Component as its class. A hook T redeclared out of reach counts as its own.
+template <class T>
+constexpr bool defaultTriggerHooks() {
+  if constexpr (requires { &T::OnTriggerEnter; &T::OnTriggerExit; })
+    return std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)> &&
+           std::is_same_v<decltype(&T::OnTriggerExit), void (Component::*)(Collider&)>;
+  else
+    return false;
+}
+template <class T>
+constexpr bool defaultCollisionHooks() {
+  if constexpr (requires { &T::OnCollisionEnter; &T::OnCollisionExit; })
+    return std::is_same_v<decltype(&T::OnCollisionEnter), void (Component::*)(const Collision&)> &&
+           std::is_same_v<decltype(&T::OnCollisionExit), void (Component::*)(const Collision&)>;
+  else
+    return false;
+}
+}  // namespace detail
+
+template <class T>
+std::unique_ptr<T> Component::make() {
+  auto c = std::make_unique<T>();
+  static_cast<Component&>(*c).eventHooks_ = static_cast<std::uint8_t>((detail::defaultTriggerHooks<T>() ? 0 : kTriggerHooks) |
+                                             (detail::defaultCollisionHooks<T>() ? 0 : kCollisionHooks));
+  return c;
 }
 
 class GameObject {
@@ -227,11 +264,13 @@ class GameObject {
   // Adds a component now; on a live object it wakes at once.
   template <class T>
   T* AddComponent() {
-    return static_cast<T*>(addComponent(std::make_unique<T>(), &typeid(T), hooksOf<T>()));
+    return static_cast<T*>(addComponent(Component::make<T>(), &typeid(T), hooksOf<T>()));
   }
   // hooks: the type's hooksOf, which the registry keeps for content-made components.
   Component* addComponent(std::unique_ptr<Component> c, const std::type_info* type, std::uint8_t hooks);
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // The contact hooks any of its components has (Component::EventHook bits).
+  std::uint8_t eventHooks() const { return eventHooks_; }
 
  private:
   friend class Engine;
@@ -240,6 +279,8 @@ class GameObject {
   Transform transform_{this};
   std::size_t ownedIndex_ = 0;
   std::vector<std::unique_ptr<Component>> components_;
+  void refreshEventHooks();
+  std::uint8_t eventHooks_ = 0;
   HandleId id_{};
   Engine* engine_ = nullptr;
   bool activeSelf_ = true;

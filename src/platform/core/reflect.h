@@ -172,7 +172,7 @@ class Registry {
     info->name = std::move(name);
     info->type = &typeid(T);
     info->hooks = hooksOf<T>();
-    info->make = [] { return std::make_unique<T>(); };
+    info->make = [] { return Component::make<T>(); };
     TypeBuilder<T> b(*info);
     T::describe(b);
     return insert(std::move(info));

@@ -4,6 +4,7 @@
 // is built and kept in step by the PhysicsWorld of the running engine.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -204,7 +205,18 @@ void setQueriesHitTriggers(bool on);
 bool queriesHitTriggers();
 glm::vec3 gravity();
 void setGravity(glm::vec3 g);
+// A body slower than both thresholds (m/s, rad/s) for 2 s falls asleep.
+// Defaults 0.8 and 1.0; a change holds for every body of the world at once.
+void setSleepThresholds(float linear, float angular);
+float sleepThreshold();
+float angularSleepThreshold();
 }  // namespace Physics
+
+class Settings;
+// Applies the physics keys of the deployment settings ("physics.sleepThreshold",
+// "physics.angularSleepThreshold") to the current world. Returns an error text
+// naming the bad key and value, empty on success; a bad value changes nothing.
+std::string applyPhysicsSettings(const Settings& s);
 
 // The Bullet world of one engine. Created by the runner (and tests); it plugs
 // itself into the engine's frame and owns every Bullet object.

@@ -1,5 +1,7 @@
 // Trigger and contact events: each fixed step the pairs with touching
 // manifold points are diffed with the step before; removals give exits at once.
+// Only pairs someone listens to are tracked, so a pile of silent bodies costs
+// one look at each manifold.
 #include <algorithm>
 
 #include "platform/core/log.h"
@@ -14,13 +16,16 @@ namespace {
 // The collider a manifold side stands for; a body's part by its child index.
 ColRec* partOf(const Owner& ow, int index) {
   if (ow.col) return ow.col;
-  if (!ow.body) return nullptr;
-  btCompoundShape& shape = *ow.body->compound;
-  if (ow.body->body->getCollisionShape() != &shape || index < 0 || index >= shape.getNumChildShapes()) return nullptr;
-  return static_cast<ColRec*>(shape.getChildShape(index)->getUserPointer());
+  return ow.body ? bodyPart(*ow.body, index) : nullptr;
 }
 
 bool hasBody(const ColRec* r) { return r->body || r->kind == Kind::Mover; }
+// Whether a component on the collider's object, or on the object of the body
+// it moves with, has hooks of that kind.
+bool heard(const ColRec* r, std::uint8_t hooks) {
+  if (r->c->gameObject().eventHooks() & hooks) return true;
+  return r->body && (r->body->rb->gameObject().eventHooks() & hooks);
+}
 bool dynamicPart(const ColRec* r) { return r->kind == Kind::Child && r->body && !r->body->kinematic; }
 
 template <class Call>
@@ -63,6 +68,9 @@ void PhysicsWorld::Impl::scan(std::vector<Pair>& out) {
     const bool trigger = r0->kind == Kind::Trigger || r1->kind == Kind::Trigger;
     if (trigger ? !(hasBody(r0) || hasBody(r1)) : !(dynamicPart(r0) || dynamicPart(r1))) continue;
     if (r0->body && r0->body == r1->body) continue;
+    // Nobody on either side would hear of it: not worth tracking.
+    const std::uint8_t hooks = trigger ? Component::kTriggerHooks : Component::kCollisionHooks;
+    if (!heard(r0, hooks) && !heard(r1, hooks)) continue;
     Pair p;
     const bool swap = r1->serial < r0->serial;
     p.a = swap ? r1 : r0;

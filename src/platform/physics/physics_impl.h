@@ -114,6 +114,9 @@ struct BodyRec {
   std::unique_ptr<btRigidBody> body;
   Owner owner;
   std::vector<ColRec*> children;  // solid colliders, in the compound
+  // One centred collider is the body's shape itself: no compound to walk
+  // through in every contact and cast.
+  ColRec* direct = nullptr;
   std::vector<ColRec*> triggers;  // triggers moving with it
   glm::vec3 com{0};  // centre of mass in the object's frame
   float mass = 1;
@@ -126,6 +129,15 @@ struct BodyRec {
   bool wasActive = false;
   glm::vec3 preVelocity{0};
 };
+
+// The collider a part of a body's shape stands for: the index-th child of its
+// compound, or its one centred collider.
+inline ColRec* bodyPart(const BodyRec& b, int index) {
+  if (b.direct) return b.direct;
+  const btCompoundShape& shape = *b.compound;
+  if (b.body->getCollisionShape() != &shape || index < 0 || index >= shape.getNumChildShapes()) return nullptr;
+  return static_cast<ColRec*>(shape.getChildShape(index)->getUserPointer());
+}
 
 // A pair of colliders in touch, lower serial first.
 struct Pair {
@@ -147,6 +159,9 @@ struct Settings {
   std::uint32_t rows[32];
   bool hitTriggers = true;
   glm::vec3 gravity{0, -9.81f, 0};
+  // Bodies slower than both for 2 s fall asleep; Bullet's own defaults.
+  float sleepLinear = 0.8f;   // m/s
+  float sleepAngular = 1.0f;  // rad/s
   Settings() {
     for (auto& r : rows) r = ~0u;
   }

@@ -23,7 +23,7 @@ constexpr float kEpsilon = 1e-6f;
 // What the mover collides with: solid colliders on layers its own layer meets,
 // never itself or anything of its own object's tree.
 struct Blockers {
-  const Settings* settings;
+  const phys::Settings* settings;
   const btCollisionObject* self;
   const GameObject* object;
   int layer;

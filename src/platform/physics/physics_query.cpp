@@ -2,6 +2,7 @@
 // masks, and the global physics settings.
 #include <algorithm>
 
+#include "platform/app/settings.h"
 #include "platform/core/log.h"
 #include "platform/math/math.h"
 #include "platform/physics/physics_impl.h"
@@ -12,13 +13,13 @@ using namespace phys;
 
 namespace {
 
-Settings gDetached;  // settings asked for while no world exists
+phys::Settings gDetached;  // settings asked for while no world exists
 
 PhysicsWorld::Impl* world() {
   PhysicsWorld* w = PhysicsWorld::current();
   return w ? &w->impl() : nullptr;
 }
-Settings& settings() {
+phys::Settings& settings() {
   PhysicsWorld::Impl* w = world();
   return w ? w->settings : gDetached;
 }
@@ -38,12 +39,7 @@ ColRec* hitPart(const btCollisionObject* o, const btCollisionWorld::LocalShapeIn
   const Owner* ow = ownerOf(o);
   if (!ow) return nullptr;
   ColRec* r = ow->col;
-  if (!r && ow->body) {
-    btCompoundShape& shape = *ow->body->compound;
-    const int i = info ? info->m_triangleIndex : -1;
-    if (o->getCollisionShape() == &shape && i >= 0 && i < shape.getNumChildShapes())
-      r = static_cast<ColRec*>(shape.getChildShape(i)->getUserPointer());
-  }
+  if (!r && ow->body) r = bodyPart(*ow->body, info ? info->m_triangleIndex : -1);
   return (r && ((1u << r->owner.layer) & mask)) ? r : nullptr;
 }
 
@@ -248,7 +244,7 @@ void IgnoreLayerCollision(int a, int b, bool ignore) {
     Log::get().error("Physics.IgnoreLayerCollision: layers are 0 to 31, got ", a, " and ", b, "; ignored");
     return;
   }
-  Settings& s = settings();
+  phys::Settings& s = settings();
   const std::uint32_t ra = s.rows[a], rb = s.rows[b];
   if (ignore) {
     s.rows[a] &= ~(1u << b);
@@ -278,6 +274,36 @@ void setGravity(glm::vec3 g) {
   if (PhysicsWorld::Impl* w = world()) w->world.setGravity(toBt(g));
 }
 
+void setSleepThresholds(float linear, float angular) {
+  if (!finite(linear) || !finite(angular) || linear < 0 || angular < 0) {
+    Log::get().error("Physics.setSleepThresholds: thresholds must be numbers of at least 0, got ", linear, " and ",
+                     angular, "; ignored");
+    return;
+  }
+  phys::Settings& s = settings();
+  s.sleepLinear = linear;
+  s.sleepAngular = angular;
+  if (PhysicsWorld::Impl* w = world())
+    for (auto& b : w->bodies) b->body->setSleepingThresholds(linear, angular);
+}
+float sleepThreshold() { return settings().sleepLinear; }
+float angularSleepThreshold() { return settings().sleepAngular; }
+
 }  // namespace Physics
+
+std::string applyPhysicsSettings(const ht::Settings& s) {
+  float values[2] = {Physics::sleepThreshold(), Physics::angularSleepThreshold()};
+  const char* keys[2] = {"physics.sleepThreshold", "physics.angularSleepThreshold"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string text = s.text(keys[i], "");
+    if (text.empty()) continue;
+    const double v = s.number(keys[i], -1);
+    if (!(v >= 0) || !std::isfinite(static_cast<float>(v)))
+      return std::string("setting ") + keys[i] + " must be a number of at least 0, not \"" + text + "\"";
+    values[i] = static_cast<float>(v);
+  }
+  Physics::setSleepThresholds(values[0], values[1]);
+  return "";
+}
 
 }  // namespace ht

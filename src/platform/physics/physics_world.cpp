@@ -219,6 +219,14 @@ void PhysicsWorld::Impl::detach(ColRec& r) {
     r.obj.reset();
   }
   if (r.body) {
+    if (r.body->direct == &r) {
+      // The body must not keep pointing at a shape about to go.
+      BodyRec& b = *r.body;
+      b.direct = nullptr;
+      if (b.inWorld) world.removeRigidBody(b.body.get());
+      b.body->setCollisionShape(&empty);
+      if (b.inWorld) addObject(b.body.get(), b.owner);
+    }
     if (r.kind == Kind::Child) {
       r.body->compound->removeChildShape(r.shape.get());
       std::erase(r.body->children, &r);
@@ -351,9 +359,8 @@ void PhysicsWorld::Impl::addBody(Rigidbody* rb) {
   b.kinematic = rb->isKinematic;
   b.compound = std::make_unique<btCompoundShape>();
   btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &empty);
-  // Near Unity's rest threshold; Bullet's default lets slow bodies fall asleep.
-  info.m_linearSleepingThreshold = 0.1f;
-  info.m_angularSleepingThreshold = 0.1f;
+  info.m_linearSleepingThreshold = settings.sleepLinear;
+  info.m_angularSleepingThreshold = settings.sleepAngular;
   b.body = std::make_unique<btRigidBody>(info);
   b.body->setUserPointer(&b.owner);
   b.body->setFlags(BT_DISABLE_WORLD_GRAVITY);
@@ -440,7 +447,9 @@ void PhysicsWorld::Impl::flushBodies() {
   }
 }
 
-// The compound of a body's solid colliders, its centre of mass and mass.
+// The shape of a body's solid colliders, its centre of mass and mass. One
+// collider centred on the body is the body's shape as it is; an offset or
+// several colliders make a compound.
 void PhysicsWorld::Impl::build(BodyRec& b) {
   const Transform& t = b.rb->transform();
   const glm::vec3 p = t.position();
@@ -460,15 +469,27 @@ void PhysicsWorld::Impl::build(BodyRec& b) {
     volume += v;
     b.owner.queryLayers |= 1u << r->owner.layer;
   }
-  b.com = volume > 0 ? weighted / volume : glm::vec3(0);
-  if (!finite(b.com)) b.com = glm::vec3(0);
-  for (ColRec* r : b.children) shape.addChildShape(toBt(r->relPos - b.com, r->relRot), r->shape.get());
-  shape.recalculateLocalAabb();
-  btCollisionShape* want = b.children.empty() ? static_cast<btCollisionShape*>(&empty) : &shape;
+  b.direct = nullptr;
+  if (b.children.size() == 1) {
+    ColRec* r = b.children.front();
+    const glm::vec3 axis(r->relRot.x, r->relRot.y, r->relRot.z);
+    if (glm::length(r->relPos) <= 1e-5f && glm::length(axis) <= 1e-5f) b.direct = r;
+  }
+  btCollisionShape* want = &empty;
+  if (b.direct) {
+    b.com = glm::vec3(0);
+    want = b.direct->shape.get();
+  } else {
+    b.com = volume > 0 ? weighted / volume : glm::vec3(0);
+    if (!finite(b.com)) b.com = glm::vec3(0);
+    for (ColRec* r : b.children) shape.addChildShape(toBt(r->relPos - b.com, r->relRot), r->shape.get());
+    shape.recalculateLocalAabb();
+    if (!b.children.empty()) want = &shape;
+  }
   b.owner.cls = b.children.empty() ? Cls::Empty : (b.kinematic ? Cls::Kinematic : Cls::Dynamic);
   for (ColRec* r : b.children) r->owner.cls = b.owner.cls;
   if (b.body->getCollisionShape() != want) {
-    // A new shape type needs new collision algorithms for every pair.
+    // A new shape needs new collision algorithms for every pair.
     if (b.inWorld) world.removeRigidBody(b.body.get());
     b.body->setCollisionShape(want);
     if (b.inWorld) addObject(b.body.get(), b.owner);
@@ -486,8 +507,9 @@ void PhysicsWorld::Impl::setMass(BodyRec& b) {
     body.setMassProps(0, btVector3(0, 0, 0));
   } else {
     btVector3 inertia(0, 0, 0);
-    if (!b.children.empty())
-      b.compound->calculateLocalInertia(b.mass, inertia);
+    const btCollisionShape* s = body.getCollisionShape();
+    if (s != &empty)
+      s->calculateLocalInertia(b.mass, inertia);
     else
       inertia = btVector3(1, 1, 1) * (0.4f * b.mass * kBareRadius * kBareRadius);
     body.setMassProps(b.mass, inertia);
