@@ -101,14 +101,13 @@ TEST_F(CombatTest, StartUpCycleSelectsTheSwordAndShowsOnlyItsHolster) {
 }
 
 struct CycleCase {
+  const char* name;
   W from;
   std::vector<Slot> missing;  // holster objects left unset
   W to;
   Names shown;  // every object starts shown
+  friend void PrintTo(const CycleCase& c, std::ostream* os) { *os << c.name; }
 };
-void PrintTo(const CycleCase& c, std::ostream* os) {
-  *os << "from " << static_cast<int>(c.from) << ", " << c.missing.size() << " holsters unset";
-}
 class CombatCycleTest : public CombatTest, public ::testing::WithParamInterface<CycleCase> {};
 
 TEST_P(CombatCycleTest, StepsToTheNextExistingWeaponAndShowsItsHolster) {
@@ -125,18 +124,20 @@ const Slot kSwordH = &HeroCtrl::Weapons::sword_Holster, kBowH = &HeroCtrl::Weapo
 
 INSTANTIATE_TEST_SUITE_P(
     Order, CombatCycleTest,
-    ::testing::Values(CycleCase{W::None, {}, W::Sword, {"sword_Holster"}},
-                      CycleCase{W::Sword, {}, W::Bow, {"bow_Holster", "bow_Quiver"}},
-                      CycleCase{W::Bow, {}, W::Rifle, {"rifle_Holster"}},
-                      CycleCase{W::Rifle, {}, W::Pistol, {"pistol_Holster"}},
-                      CycleCase{W::Pistol, {}, W::Unarmed, {}},
-                      CycleCase{W::Unarmed, {}, W::Throw, kAll},
-                      CycleCase{W::Throw, {}, W::None, kAll},
-                      // Skips: several missing weapons are passed in one step.
-                      CycleCase{W::None, {kSwordH, kBowH, kRifleH, kPistolH}, W::Unarmed, {}},
-                      CycleCase{W::None, {kSwordH, kBowH, kRifleH}, W::Pistol, {"pistol_Holster"}},
-                      CycleCase{W::Sword, {kBowH}, W::Rifle, {"rifle_Holster"}},
-                      CycleCase{W::Sword, {kBowH, kRifleH, kPistolH}, W::Unarmed, {}}));
+    ::testing::Values(
+        CycleCase{"NoneToSword", W::None, {}, W::Sword, {"sword_Holster"}},
+        CycleCase{"SwordToBow", W::Sword, {}, W::Bow, {"bow_Holster", "bow_Quiver"}},
+        CycleCase{"BowToRifle", W::Bow, {}, W::Rifle, {"rifle_Holster"}},
+        CycleCase{"RifleToPistol", W::Rifle, {}, W::Pistol, {"pistol_Holster"}},
+        CycleCase{"PistolToUnarmed", W::Pistol, {}, W::Unarmed, {}},
+        CycleCase{"UnarmedToThrow", W::Unarmed, {}, W::Throw, kAll},
+        CycleCase{"ThrowToNone", W::Throw, {}, W::None, kAll},
+        // Skips: several missing weapons are passed in one step.
+        CycleCase{"NoneSkipsEveryHolsterToUnarmed", W::None, {kSwordH, kBowH, kRifleH, kPistolH}, W::Unarmed, {}},
+        CycleCase{"NoneSkipsThreeToPistol", W::None, {kSwordH, kBowH, kRifleH}, W::Pistol, {"pistol_Holster"}},
+        CycleCase{"SwordSkipsTheBowToRifle", W::Sword, {kBowH}, W::Rifle, {"rifle_Holster"}},
+        CycleCase{"SwordSkipsThreeToUnarmed", W::Sword, {kBowH, kRifleH, kPistolH}, W::Unarmed, {}}),
+    test::CaseName());
 
 TEST_F(CombatTest, WithoutHolstersTheCycleIsNoneUnarmedThrowNone) {
   for (Slot s : {kSwordH, kBowH, kRifleH, kPistolH}) hero_->weapons.*s = nullptr;
@@ -171,15 +172,13 @@ TEST_F(CombatTest, TheCycleOutsideTheBaseStateDoesNothing) {
 }
 
 struct StepCase {
+  const char* name;
   W weapon;
   bool next, combat, canNext, canDraw;
   Step step;
   BaseState after;
+  friend void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 };
-void PrintTo(const StepCase& c, std::ostream* os) {
-  *os << "weapon " << static_cast<int>(c.weapon) << " next " << c.next << " combat " << c.combat << " canNext "
-      << c.canNext << " canDraw " << c.canDraw;
-}
 class CombatWeaponStepTest : public CombatTest, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(CombatWeaponStepTest, CycleFirstThenDraw) {
@@ -195,15 +194,17 @@ TEST_P(CombatWeaponStepTest, CycleFirstThenDraw) {
 
 INSTANTIATE_TEST_SUITE_P(
     Branches, CombatWeaponStepTest,
-    ::testing::Values(StepCase{W::None, false, true, true, true, Step::EndFrame, BaseState::Base},
-                      StepCase{W::Unarmed, false, true, true, true, Step::EndFrame, BaseState::Base},
-                      StepCase{W::Throw, false, true, true, true, Step::Taken, BaseState::Base},
-                      StepCase{W::Sword, false, true, true, true, Step::Taken, BaseState::Combat},
-                      StepCase{W::Sword, true, true, true, true, Step::Taken, BaseState::Base},
-                      StepCase{W::Sword, true, true, false, true, Step::Taken, BaseState::Combat},
-                      StepCase{W::Sword, false, true, true, false, Step::Continue, BaseState::Base},
-                      StepCase{W::Unarmed, true, false, false, true, Step::Continue, BaseState::Base},
-                      StepCase{W::Pistol, false, false, true, true, Step::Continue, BaseState::Base}));
+    ::testing::Values(
+        StepCase{"DrawWithNothingEndsTheFrame", W::None, false, true, true, true, Step::EndFrame, BaseState::Base},
+        StepCase{"DrawUnarmedEndsTheFrame", W::Unarmed, false, true, true, true, Step::EndFrame, BaseState::Base},
+        StepCase{"DrawThrowIsTakenWithoutCombat", W::Throw, false, true, true, true, Step::Taken, BaseState::Base},
+        StepCase{"DrawSwordEntersCombat", W::Sword, false, true, true, true, Step::Taken, BaseState::Combat},
+        StepCase{"CycleWinsOverDraw", W::Sword, true, true, true, true, Step::Taken, BaseState::Base},
+        StepCase{"LockedCycleLetsTheDrawThrough", W::Sword, true, true, false, true, Step::Taken, BaseState::Combat},
+        StepCase{"LockedDrawIsNotTaken", W::Sword, false, true, true, false, Step::Continue, BaseState::Base},
+        StepCase{"LockedCycleIsNotTaken", W::Unarmed, true, false, false, true, Step::Continue, BaseState::Base},
+        StepCase{"NoInput", W::Pistol, false, false, true, true, Step::Continue, BaseState::Base}),
+    test::CaseName());
 
 TEST_F(CombatTest, DrawingTheBowShowsTheHandAfterItsDrawTimeAndKeepsTheQuiver) {
   hero_->weaponState = W::Sword;
@@ -274,8 +275,10 @@ TEST_F(CombatTest, AMissingHandObjectStopsTheDrawBeforeTheStateChanges) {
 }
 
 struct PutAwayCase {
+  const char* name;
   W weapon;
   double total;  // holster time plus cool-down
+  friend void PrintTo(const PutAwayCase& c, std::ostream* os) { *os << c.name; }
 };
 class CombatPutAwayTest : public CombatTest, public ::testing::WithParamInterface<PutAwayCase> {};
 
@@ -296,8 +299,9 @@ TEST_P(CombatPutAwayTest, ClearsTheBoolOnlyAfterHolsterTimeAndCoolDown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Weapons, CombatPutAwayTest,
-                         ::testing::Values(PutAwayCase{W::Sword, 0.8}, PutAwayCase{W::Bow, 1.1},
-                                           PutAwayCase{W::Rifle, 1.4}, PutAwayCase{W::Pistol, 1.1}));
+                         ::testing::Values(PutAwayCase{"Sword", W::Sword, 0.8}, PutAwayCase{"Bow", W::Bow, 1.1},
+                                           PutAwayCase{"Rifle", W::Rifle, 1.4}, PutAwayCase{"Pistol", W::Pistol, 1.1}),
+                         test::CaseName());
 
 TEST_F(CombatTest, PutAwayWithoutARealWeaponDoesNothing) {
   for (W w : {W::None, W::Unarmed, W::Throw}) {
@@ -322,11 +326,13 @@ TEST_F(CombatTest, PutAwayOfAHolsteredSwordStillLocksAndClearsTheBool) {
 }
 
 struct ResetCase {
+  const char* name;
   const char* state;
   const char* tag;
   double played;  // seconds into the state
   bool held1, held2;
   bool attack1, attack2;  // after the handler
+  friend void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.name; }
 };
 class CombatResetTest : public CombatTest, public ::testing::WithParamInterface<ResetCase> {};
 
@@ -347,15 +353,17 @@ TEST_P(CombatResetTest, CombosAndShootingClearTheirBoolsUnlessHeld) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, CombatResetTest,
-    ::testing::Values(ResetCase{"Rifle.Shoot", "Shoot", 2, true, false, true, true},
-                      ResetCase{"Rifle.Shoot", "Shoot", 0, false, false, false, true},
-                      ResetCase{"SwordCombo_L.slash1", "Attack1", 0.5, false, false, false, true},
-                      ResetCase{"SwordCombo_L.slash2", "Attack1", 0.5, true, false, true, true},
-                      ResetCase{"SwordCombo_L.slash2", "Attack1", 0.2, false, false, true, true},
-                      ResetCase{"SwordCombo_L.slash2.5", "Attack1", 0, true, false, false, true},
-                      ResetCase{"SwordCombo_R.slash3", "Attack2", 0.5, false, false, true, false},
-                      ResetCase{"SwordCombo_R.slash4", "Attack2", 0.5, false, true, true, true},
-                      ResetCase{"SwordCombo_R.slash5", "Attack2", 0, false, true, true, false}));
+    ::testing::Values(
+        ResetCase{"ShootHeld", "Rifle.Shoot", "Shoot", 2, true, false, true, true},
+        ResetCase{"ShootReleased", "Rifle.Shoot", "Shoot", 0, false, false, false, true},
+        ResetCase{"Slash1PastFortyPercent", "SwordCombo_L.slash1", "Attack1", 0.5, false, false, false, true},
+        ResetCase{"Slash2Held", "SwordCombo_L.slash2", "Attack1", 0.5, true, false, true, true},
+        ResetCase{"Slash2Early", "SwordCombo_L.slash2", "Attack1", 0.2, false, false, true, true},
+        ResetCase{"Slash2_5Always", "SwordCombo_L.slash2.5", "Attack1", 0, true, false, false, true},
+        ResetCase{"Slash3PastFortyPercent", "SwordCombo_R.slash3", "Attack2", 0.5, false, false, true, false},
+        ResetCase{"Slash4Held", "SwordCombo_R.slash4", "Attack2", 0.5, false, true, true, true},
+        ResetCase{"Slash5Always", "SwordCombo_R.slash5", "Attack2", 0, false, true, true, false}),
+    test::CaseName());
 
 TEST_F(CombatTest, NoResetWhileLayerZeroIsInATransition) {
   drawn(W::Rifle);
@@ -401,10 +409,12 @@ TEST_F(CombatTest, CombatGaitTogglesGoByTag) {
 }
 
 struct UnarmedCase {
+  const char* name;
   W weapon;
   const char* state;
   bool atk1, atk2;
   const char* set;  // the attack bool set, or null
+  friend void PrintTo(const UnarmedCase& c, std::ostream* os) { *os << c.name; }
 };
 class CombatUnarmedTest : public CombatTest, public ::testing::WithParamInterface<UnarmedCase> {};
 
@@ -427,19 +437,23 @@ TEST_P(CombatUnarmedTest, PunchesAndKicksWithSoundAndLog) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, CombatUnarmedTest,
-                         ::testing::Values(UnarmedCase{W::None, "Idle", true, true, nullptr},
-                                           UnarmedCase{W::Unarmed, "Idle", true, true, "Attack1"},
-                                           UnarmedCase{W::Sword, "Idle", false, true, "Attack2"},
-                                           UnarmedCase{W::Throw, "PunchCombo.Punch1", true, true, "Attack2"},
-                                           UnarmedCase{W::Unarmed, "PunchCombo.Punch1", true, false, nullptr},
-                                           UnarmedCase{W::Unarmed, "KickCombo.Kick1", false, true, nullptr}));
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, CombatUnarmedTest,
+    ::testing::Values(UnarmedCase{"NoneNeverAttacks", W::None, "Idle", true, true, nullptr},
+                      UnarmedCase{"PunchWinsOverKick", W::Unarmed, "Idle", true, true, "Attack1"},
+                      UnarmedCase{"KickWithASword", W::Sword, "Idle", false, true, "Attack2"},
+                      UnarmedCase{"KickWhilePunching", W::Throw, "PunchCombo.Punch1", true, true, "Attack2"},
+                      UnarmedCase{"NoSecondPunchInPunch1", W::Unarmed, "PunchCombo.Punch1", true, false, nullptr},
+                      UnarmedCase{"NoSecondKickInKick1", W::Unarmed, "KickCombo.Kick1", false, true, nullptr}),
+    test::CaseName());
 
 struct ComboCase {
+  const char* name;
   const char* state;
   float time;
   bool held1, held2;
   bool attack1, attack2;
+  friend void PrintTo(const ComboCase& c, std::ostream* os) { *os << c.name; }
 };
 class CombatComboResetTest : public CombatTest, public ::testing::WithParamInterface<ComboCase> {};
 
@@ -456,15 +470,17 @@ TEST_P(CombatComboResetTest, FirstBlowClearsPast70PercentUnlessHeldSecondAlways)
   EXPECT_EQ(anim().GetBool("Attack2"), c.attack2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Blows, CombatComboResetTest,
-                         ::testing::Values(ComboCase{"PunchCombo.Punch1", 0.8f, false, false, false, true},
-                                           ComboCase{"PunchCombo.Punch1", 0.8f, true, false, true, true},
-                                           ComboCase{"PunchCombo.Punch1", 0.6f, false, false, true, true},
-                                           ComboCase{"PunchCombo.Punch2", 0.1f, true, true, false, true},
-                                           ComboCase{"KickCombo.Kick1", 0.9f, false, false, true, false},
-                                           ComboCase{"KickCombo.Kick1", 0.9f, false, true, true, true},
-                                           ComboCase{"KickCombo.Kick2", 0.0f, true, true, true, false},
-                                           ComboCase{"Idle", 0.9f, false, false, true, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Blows, CombatComboResetTest,
+    ::testing::Values(ComboCase{"Punch1Past70Percent", "PunchCombo.Punch1", 0.8f, false, false, false, true},
+                      ComboCase{"Punch1Held", "PunchCombo.Punch1", 0.8f, true, false, true, true},
+                      ComboCase{"Punch1Early", "PunchCombo.Punch1", 0.6f, false, false, true, true},
+                      ComboCase{"Punch2Always", "PunchCombo.Punch2", 0.1f, true, true, false, true},
+                      ComboCase{"Kick1Past70Percent", "KickCombo.Kick1", 0.9f, false, false, true, false},
+                      ComboCase{"Kick1Held", "KickCombo.Kick1", 0.9f, false, true, true, true},
+                      ComboCase{"Kick2Always", "KickCombo.Kick2", 0.0f, true, true, true, false},
+                      ComboCase{"OtherStateKeepsBoth", "Idle", 0.9f, false, false, true, true}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace ht

@@ -50,7 +50,8 @@ class HeroTest : public ::testing::Test {
   }
   // A transition of `seconds` between two states of layer 0 while the bool `param` is on.
   static json transition(const std::string& from, const std::string& to, const std::string& param, double seconds) {
-    return {{"from", from}, {"to", to}, {"duration", seconds}, {"when", json::array({{{"param", param}, {"is", true}}})}};
+    return {
+        {"from", from}, {"to", to}, {"duration", seconds}, {"when", json::array({{{"param", param}, {"is", true}}})}};
   }
   // Layer 0 holds `states` and starts in the first; layers 1 (feet) and 2 (aim) follow when layers is 3.
   static json controller(const json& states, int layers = 3, const json& transitions = json::array()) {

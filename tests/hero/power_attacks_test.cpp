@@ -1,6 +1,7 @@
 // Special attacks: one latch for four timed attacks, first input wins, the
 // landing effect and the reset chain.
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,8 +112,10 @@ TEST_F(SpecialTest, FireLivesFromThePressTo5_5sAndBombsFrom0_5To7_5s) {
 }
 
 struct DanceCase {
+  const char* name;
   bool d1, d2, d3;
   int randomM;
+  friend void PrintTo(const DanceCase& c, std::ostream* os) { *os << c.name; }
 };
 class SpecialDanceTest : public SpecialTest, public ::testing::WithParamInterface<DanceCase> {};
 
@@ -141,14 +144,19 @@ TEST_P(SpecialDanceTest, PicksTheFirstDanceAndSpawnsVegetablesAfter1_3s) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SpecialDanceTest,
-                         ::testing::Values(DanceCase{true, false, false, 1}, DanceCase{false, true, false, 2},
-                                           DanceCase{false, false, true, 3}, DanceCase{true, true, true, 1},
-                                           DanceCase{false, true, true, 2}));
+                         ::testing::Values(DanceCase{"Dance1", true, false, false, 1},
+                                           DanceCase{"Dance2", false, true, false, 2},
+                                           DanceCase{"Dance3", false, false, true, 3},
+                                           DanceCase{"AllThreePickDance1", true, true, true, 1},
+                                           DanceCase{"TwoAndThreePickDance2", false, true, true, 2}),
+                         test::CaseName());
 
 struct OrderCase {
+  const char* name;
   bool pull, push, throwing;
   const char* set;
   bool sound;
+  friend void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 };
 class SpecialOrderTest : public SpecialTest, public ::testing::WithParamInterface<OrderCase> {};
 
@@ -164,10 +172,11 @@ TEST_P(SpecialOrderTest, TheFirstActionInputSetIsTheOnlyOneHandled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, SpecialOrderTest,
-                         ::testing::Values(OrderCase{true, true, true, "Pull", false},
-                                           OrderCase{false, true, true, "Push", false},
-                                           OrderCase{false, false, true, "Throw", true},
-                                           OrderCase{false, false, false, nullptr, false}));
+                         ::testing::Values(OrderCase{"PullFirst", true, true, true, "Pull", false},
+                                           OrderCase{"PushBeforeThrow", false, true, true, "Push", false},
+                                           OrderCase{"ThrowAlone", false, false, true, "Throw", true},
+                                           OrderCase{"Nothing", false, false, false, nullptr, false}),
+                         test::CaseName());
 
 TEST_F(SpecialTest, ABusyLatchStillAnimatesButStartsNoAttack) {
   hero_->AttackCallingOne = false;
@@ -200,9 +209,11 @@ TEST_F(SpecialTest, AReachedJumpStateArmsExactlyOneLandingEffect) {
 }
 
 struct ResetCase {
+  const char* name;
   std::vector<std::string> tags;
   std::vector<std::string> cleared;
   bool armed;  // landing effect pending afterwards
+  friend void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.name; }
 };
 class SpecialResetTest : public SpecialTest, public ::testing::WithParamInterface<ResetCase> {};
 
@@ -220,14 +231,15 @@ TEST_P(SpecialResetTest, OneElseChainOnTheStateTags) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, SpecialResetTest,
-                         ::testing::Values(ResetCase{{"Jump"}, {"Jump"}, true},
-                                           ResetCase{{"LedgeJump"}, {"Jump"}, true},
-                                           ResetCase{{"Dance"}, {"Dance"}, false},
-                                           ResetCase{{"Action"}, {"Pull", "Push", "Throw"}, false},
-                                           ResetCase{{"StandUp"}, {}, false},
-                                           ResetCase{{"Dance", "Jump"}, {"Jump"}, true},
-                                           ResetCase{{"Action", "Dance"}, {"Dance"}, false},
-                                           ResetCase{{}, {}, false}));
+                         ::testing::Values(ResetCase{"Jump", {"Jump"}, {"Jump"}, true},
+                                           ResetCase{"LedgeJump", {"LedgeJump"}, {"Jump"}, true},
+                                           ResetCase{"Dance", {"Dance"}, {"Dance"}, false},
+                                           ResetCase{"Action", {"Action"}, {"Pull", "Push", "Throw"}, false},
+                                           ResetCase{"StandUp", {"StandUp"}, {}, false},
+                                           ResetCase{"JumpBeforeDance", {"Dance", "Jump"}, {"Jump"}, true},
+                                           ResetCase{"DanceBeforeAction", {"Action", "Dance"}, {"Dance"}, false},
+                                           ResetCase{"NoTag", {}, {}, false}),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace ht
