@@ -264,7 +264,7 @@ struct Fixup {
 
 class Builder : public LoadContext {
  public:
-  Builder(Engine& e, ContentLoader& l) : engine_(e), loader_(l) {}
+  explicit Builder(Engine& e) : engine_(e) {}
 
   [[noreturn]] void fail(const std::string& message) override {
     auto [line, col] = doc_->where(pointer_);
@@ -288,7 +288,9 @@ class Builder : public LoadContext {
     if (!root.is_object()) fail("expected a JSON object at the top of the file");
     for (auto& [k, v] : root.items())
       if (k != (isTemplate ? "object" : "objects") && k != "comment")
-        at("/" + k, [&] { fail("unknown key \"" + k + "\" (expected \"" + (isTemplate ? "object" : "objects") + "\")"); });
+        at("/" + k, [&, &key = k] {
+          fail("unknown key \"" + key + "\" (expected \"" + (isTemplate ? "object" : "objects") + "\")");
+        });
     if (isTemplate) {
       if (!root.contains("object")) fail("a template needs an \"object\"");
       GameObject* r = object(root["object"], "/object", nullptr);
@@ -468,7 +470,6 @@ class Builder : public LoadContext {
   }
 
   Engine& engine_;
-  ContentLoader& loader_;
   const JsonDoc* doc_ = nullptr;
   std::string pointer_;
   Scope scope_;
@@ -509,7 +510,7 @@ Batch ContentLoader::buildScene(const std::string& sceneName) {
 }
 
 Batch ContentLoader::build(const JsonDoc& doc, const std::string&) {
-  Builder b(engine_, *this);
+  Builder b(engine_);
   return b.run(doc, doc.root.is_object() && doc.root.contains("object"));
 }
 
