@@ -138,10 +138,10 @@ class HeroTest : public ::testing::Test {
     frames(1);
   }
 
-  // A switched-off hero (no per-frame step of its own) with an animator in
-  // `states`, a body without gravity, its sound source and the three sounds;
-  // its special-attack latch is free.
-  HeroCtrl& bareHero(const json& states = json::array({state("Idle")})) {
+  // A switched-off hero (no per-frame step of its own) with a one-layer
+  // animator in "Idle", a body without gravity, its sound source and the three
+  // sounds; its special-attack latch is free.
+  HeroCtrl& bareHero() {
     GameObject* o = e_.createObject("Hero");
     o->AddComponent<Animator>();
     rb_ = o->AddComponent<Rigidbody>();
@@ -155,7 +155,7 @@ class HeroTest : public ::testing::Test {
     hero_->srcBtnClick = src;
     hero_->list = {{"jump"}, {"throw"}, {"punch"}};
     hero_->AttackCallingOne = true;
-    useController(controller(states, 1));
+    useController(controller(json::array({state("Idle")}), 1));
     return *hero_;
   }
   // Gives the hero's animator a fresh controller asset.
