@@ -18,6 +18,14 @@ inline std::filesystem::path freshTestDir(const std::string& area) {
   return dir;
 }
 
+// Names a parameterised case after its `name` field, readable and the same in every run.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    return info.param.name;
+  }
+};
+
 inline std::string readAll(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;

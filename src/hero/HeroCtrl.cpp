@@ -259,9 +259,9 @@ void HeroCtrl::WallGround() {}
 // Wall running arrives with the wall-run work.
 void HeroCtrl::WallRun() {}
 // Taking off arrives with the swimming and flying work.
-bool HeroCtrl::flyEntryStep() { return false; }
+Step HeroCtrl::flyEntryStep() { return Step::Continue; }
 // Grabbing a climb target arrives with the climbing work.
-bool HeroCtrl::climbEntryStep() { return false; }
+Step HeroCtrl::climbEntryStep() { return Step::Continue; }
 // Going limp after a long fall arrives with the ragdoll work.
 void HeroCtrl::fallCheck() {}
 

@@ -19,6 +19,10 @@ enum class BaseState : int { Base = 0, Climb = 1, Swim = 2, Fly = 3, Combat = 4,
 enum class WeaponState : int { None = 0, Sword = 1, Bow = 2, Rifle = 3, Pistol = 4, Unarmed = 5, Throw = 6 };
 enum class ClimbState : int { Climb = 0, Top = 1, Corner = 2, Wall = 3, Area = 4, Edge = 5, None = 6 };
 
+// What a step of a state handler made of this frame: nothing for it (the next
+// branches may act), the frame's input used up, or the handler must stop here.
+enum class Step { Continue, Taken, EndFrame };
+
 // Enumerations are whole numbers in content.
 void readField(const Json& j, BaseState& v, LoadContext& ctx);
 void readField(const Json& j, WeaponState& v, LoadContext& ctx);
@@ -186,17 +190,17 @@ class HeroCtrl : public Component {
   void sampleInput();
   void groundProbe();
   void feedParameters();
-  // The weapon-cycle and draw branch of _Base; returns true when _Base must end this frame.
-  bool baseWeaponStep(bool& taken);
+  // The weapon-cycle and draw branch of _Base.
+  Step baseWeaponStep();
   void baseActionStep();
   void unarmedAttackStep();
   void comboResetStep();
   void landingEffectStep();
   void actionResets();
   // Steps of _Base that belong to flying, climbing and the ragdoll; the entry
-  // steps return true when _Base must end this frame.
-  bool flyEntryStep();
-  bool climbEntryStep();
+  // steps answer Continue or EndFrame.
+  Step flyEntryStep();
+  Step climbEntryStep();
   void fallCheck();
 };
 

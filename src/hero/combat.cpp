@@ -120,24 +120,21 @@ Routine HeroCtrl::JustHolster() {
   a->SetBool(k->boolName, false);
 }
 
-bool HeroCtrl::baseWeaponStep(bool& taken) {
-  taken = false;
+Step HeroCtrl::baseWeaponStep() {
   if (doNextWeapon && canNextWeapon) {
-    taken = true;
     StartCoroutine(NextWeapon());
-    return false;
+    return Step::Taken;
   }
-  if (!(doCombat && canDrawHolster)) return false;
-  taken = true;
-  if (weaponState == WeaponState::None || weaponState == WeaponState::Unarmed) return true;
+  if (!(doCombat && canDrawHolster)) return Step::Continue;
+  if (weaponState == WeaponState::None || weaponState == WeaponState::Unarmed) return Step::EndFrame;
   const WeaponKind* k = kindOf(weaponState);
-  if (!k) return false;
+  if (!k) return Step::Taken;
   Ref<MeshRenderer> hand = rendererOf(weapons.*k->hand);
   Ref<MeshRenderer> holster = rendererOf(weapons.*k->holster);
   StartCoroutine(DrawHolster(k->drawSec, hand, holster));
   a->SetBool(k->boolName, true);
   baseState = BaseState::Combat;
-  return false;
+  return Step::Taken;
 }
 
 void HeroCtrl::unarmedAttackStep() {

@@ -5,17 +5,16 @@ namespace ht {
 void HeroCtrl::_Base() {
   const float dt = Time::deltaTime();
 
-  bool taken = false;
-  if (baseWeaponStep(taken)) return;
-  if (!taken) {
-    if (doDance1 || doDance2 || doDance3 || doPullLever || doPushButton || doThrow) {
+  Step step = baseWeaponStep();
+  if (step == Step::Continue) {
+    if (doDance1 || doDance2 || doDance3 || doPullLever || doPushButton || doThrow)
       baseActionStep();
-    } else if (doFly) {
-      if (flyEntryStep()) return;
-    } else if (doClimb) {
-      if (climbEntryStep()) return;
-    }
+    else if (doFly)
+      step = flyEntryStep();
+    else if (doClimb)
+      step = climbEntryStep();
   }
+  if (step == Step::EndFrame) return;
 
   if (canEvade && !isDoubleTap) StartCoroutine(DoubleTap(doubleTapSpeed, coolDownSec_Evade));
 

@@ -27,7 +27,7 @@ class MotorBikeWheels : public Component {
   Ref<GameObject> PlayerBike;
 
  private:
-  float Speed = 0;
+  [[maybe_unused]] float Speed = 0;
 };
 
 class ParticalsHandler : public Component {

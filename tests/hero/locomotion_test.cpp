@@ -296,16 +296,7 @@ TEST_F(LocomotionTest, NoResetsDuringATransition) {
   s.states = json::array({state("Idle", {"Evade"}), state("Other")});
   load(s);
   // A long transition out of the evade state, started by a bool the hero never touches.
-  std::ofstream(dir_ / "anim" / "HeroTrans.json")
-      << json{{"parameters", parameters()},
-              {"layers",
-               {{{"name", "Base"},
-                 {"default", "Idle"},
-                 {"states", s.states},
-                 {"transitions", {{{"from", "Idle"}, {"to", "Other"}, {"when", {{{"param", "Dance"}, {"is", true}}}},
-                                   {"duration", 5}}}}}}}}
-             .dump();
-  anim().setController(AnimControllerRef(loadControllerAsset(dir_.string(), "HeroTrans")));
+  useController(controller(s.states, 1, json::array({transition("Idle", "Other", "Dance", 5)})));
   anim().SetBool("Dance", true);
   frames(1);
   ASSERT_TRUE(anim().IsInTransition(0));

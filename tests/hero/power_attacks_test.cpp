@@ -1,100 +1,42 @@
 // Special attacks: one latch for four timed attacks, first input wins, the
 // landing effect and the reset chain.
-#include "hero/hero_steps.h"
 #include <algorithm>
-#include <cmath>
-#include <filesystem>
-#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include "app/game_types.h"
-#include "hero/HeroCtrl.h"
-#include "platform/anim/animator.h"
-#include "platform/audio/audio.h"
-#include "platform/core/engine.h"
-#include "platform/core/log.h"
-#include "platform/physics/physics.h"
-#include "test_support.h"
+#include "hero/hero_fixture.h"
+#include "hero/hero_steps.h"
 
 namespace ht {
-
-
 namespace {
 
 using nlohmann::json;
 
-
-
 const std::vector<std::string> kBools{"Dance", "Pull", "Push", "Throw", "Jump"};
 
-// A disabled hero with the four effect templates and five spawn points.
-class SpecialTest : public ::testing::Test {
+// A switched-off hero with the four effect templates and five spawn points.
+class SpecialTest : public test::HeroTest {
  protected:
   void SetUp() override {
-    registerGameTypes();
-    registerAnimationTypes();
-    installAnimationPass(e_);
-    dir_ = test::freshTestDir("hero");
-    e_.setContentDir(dir_.string());
-    writeController();
+    HeroTest::SetUp();
     for (const char* t : {"Hammer", "Fire", "Veg", "Bomb"}) writeTemplate(t);
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
     Log::get().setTrace(true);
-    Audio::get().played.clear();
-
-    GameObject* o = e_.createObject("Hero");
-    anim_ = o->AddComponent<Animator>();
-    anim_->setController(AnimControllerRef(loadControllerAsset(dir_.string(), "Special")));
-    AudioSource* src = o->AddComponent<AudioSource>();
-    h_ = o->AddComponent<HeroCtrl>();
-    h_->setEnabled(false);
-    h_->a = anim_;
-    h_->hero = &o->transform();
-    h_->srcBtnClick = src;
-    h_->list = {{"jump"}, {"throw"}, {"punch"}};
-    h_->AttackCallingOne = true;
-    h_->effect = TemplateRef(e_.templ("Hammer"));
-    h_->effectFire = TemplateRef(e_.templ("Fire"));
-    h_->effectvegitable = TemplateRef(e_.templ("Veg"));
-    h_->effectColorBomb = TemplateRef(e_.templ("Bomb"));
-    h_->insPointEffect = point("Fx", {0, 0, 1});
-    h_->insPointEffectHammer = point("HammerPoint", {0, 1, 2});
-    h_->insPointEffectVB1 = point("VB1", {1, 0, 0});
-    h_->insPointEffectVB2 = point("VB2", {2, 0, 0});
-    h_->insPointEffectVB3 = point("VB3", {3, 0, 0});
-  }
-  void TearDown() override {
-    Log::get().setTrace(false);
-    Log::get().setCapture(false);
-  }
-  void writeController() {
-    json params = json::array();
-    for (const std::string& b : kBools) params.push_back({{"name", b}, {"type", "bool"}});
-    params.push_back({{"name", "RandomM"}, {"type", "int"}});
-    json idle = {{"name", "Idle"}, {"tags", json::array()}, {"length", 1}, {"loop", true}};
-    json layer = {{"name", "Base"}, {"weight", 1}, {"default", "Idle"}, {"states", json::array({idle})},
-                  {"transitions", json::array()}};
-    std::filesystem::create_directories(dir_ / "anim");
-    std::ofstream out(dir_ / "anim" / "Special.json");
-    out << json{{"parameters", params}, {"layers", json::array({layer})}}.dump(1);
-  }
-  void writeTemplate(const std::string& name) {
-    std::filesystem::create_directories(dir_ / "templates");
-    std::ofstream out(dir_ / "templates" / (name + ".json"));
-    out << json{{"object", {{"name", name}}}}.dump(1);
+    bareHero();
+    hero_->effect = TemplateRef(e_.templ("Hammer"));
+    hero_->effectFire = TemplateRef(e_.templ("Fire"));
+    hero_->effectvegitable = TemplateRef(e_.templ("Veg"));
+    hero_->effectColorBomb = TemplateRef(e_.templ("Bomb"));
+    hero_->insPointEffect = point("Fx", {0, 0, 1});
+    hero_->insPointEffectHammer = point("HammerPoint", {0, 1, 2});
+    hero_->insPointEffectVB1 = point("VB1", {1, 0, 0});
+    hero_->insPointEffectVB2 = point("VB2", {2, 0, 0});
+    hero_->insPointEffectVB3 = point("VB3", {3, 0, 0});
   }
   Transform* point(const std::string& name, glm::vec3 at) {
-    GameObject* p = e_.createObject(name, &h_->transform());
+    GameObject* p = e_.createObject(name, &hero_->transform());
     p->transform().setLocalPosition(at);
     return &p->transform();
-  }
-  void run(double seconds) {
-    for (long i = std::lround(seconds * 60); i > 0; --i) e_.frame(1.0 / 60);
   }
   std::vector<GameObject*> copies(const std::string& name) {
     std::vector<GameObject*> out;
@@ -105,38 +47,27 @@ class SpecialTest : public ::testing::Test {
   void press(bool HeroCtrl::*input) {
     for (bool HeroCtrl::*in : {&HeroCtrl::doDance1, &HeroCtrl::doDance2, &HeroCtrl::doDance3, &HeroCtrl::doPullLever,
                                &HeroCtrl::doPushButton, &HeroCtrl::doThrow})
-      h_->*in = in == input;
+      hero_->*in = in == input;
     actionStep();
   }
-  void actionStep() { HeroCtrlSteps::action(*h_); }
-  std::vector<std::string> sounds() {
-    std::vector<std::string> out;
-    for (auto& p : Audio::get().played) out.push_back(p.second);
-    return out;
-  }
-
-  Engine e_;
-  PhysicsWorld physics_{e_};
-  std::filesystem::path dir_;
-  Animator* anim_ = nullptr;
-  HeroCtrl* h_ = nullptr;
+  void actionStep() { HeroCtrlSteps::action(*hero_); }
 };
 
 TEST_F(SpecialTest, ThrowingTwiceWithinTheHammerDelayGivesTwoThrowsAndOneHammer) {
   press(&HeroCtrl::doThrow);
-  EXPECT_TRUE(anim_->GetBool("Throw"));
-  anim_->SetBool("Throw", false);
+  EXPECT_TRUE(anim().GetBool("Throw"));
+  anim().SetBool("Throw", false);
   run(0.7);
   press(&HeroCtrl::doThrow);
-  EXPECT_TRUE(anim_->GetBool("Throw"));
+  EXPECT_TRUE(anim().GetBool("Throw"));
   EXPECT_EQ(sounds(), (std::vector<std::string>{"throw", "throw"}));
   run(0.65);
   EXPECT_TRUE(copies("Hammer").empty());
-  EXPECT_FALSE(h_->AttackCallingOne);
+  EXPECT_FALSE(hero_->AttackCallingOne);
   run(0.1);
   ASSERT_EQ(copies("Hammer").size(), 1u);
-  EXPECT_EQ(copies("Hammer")[0]->transform().position(), h_->insPointEffectHammer->position());
-  EXPECT_TRUE(h_->AttackCallingOne);
+  EXPECT_EQ(copies("Hammer")[0]->transform().position(), hero_->insPointEffectHammer->position());
+  EXPECT_TRUE(hero_->AttackCallingOne);
   run(9.9);
   EXPECT_EQ(copies("Hammer").size(), 1u);
   run(0.1);
@@ -146,10 +77,10 @@ TEST_F(SpecialTest, ThrowingTwiceWithinTheHammerDelayGivesTwoThrowsAndOneHammer)
 
 TEST_F(SpecialTest, PullWhileTheBombRunsAnimatesWithoutFire) {
   press(&HeroCtrl::doPushButton);
-  EXPECT_TRUE(anim_->GetBool("Push"));
+  EXPECT_TRUE(anim().GetBool("Push"));
   run(0.3);
   press(&HeroCtrl::doPullLever);
-  EXPECT_TRUE(anim_->GetBool("Pull"));
+  EXPECT_TRUE(anim().GetBool("Pull"));
   EXPECT_TRUE(copies("Fire").empty());
   run(0.35);
   EXPECT_TRUE(copies("Bomb").empty());
@@ -157,13 +88,13 @@ TEST_F(SpecialTest, PullWhileTheBombRunsAnimatesWithoutFire) {
   EXPECT_EQ(copies("Bomb").size(), 3u) << "0.7 s after the push";
   run(1);
   EXPECT_EQ(Log::get().count("trace: spawned Fire"), 0u);
-  EXPECT_TRUE(h_->AttackCallingOne);
+  EXPECT_TRUE(hero_->AttackCallingOne);
 }
 
 TEST_F(SpecialTest, FireLivesFromThePressTo5_5sAndBombsFrom0_5To7_5s) {
   press(&HeroCtrl::doPullLever);
   EXPECT_EQ(copies("Fire").size(), 1u) << "inside the frame of the press";
-  h_->insPointEffectVB1->setPosition({9, 9, 9});
+  hero_->insPointEffectVB1->setPosition({9, 9, 9});
   run(0.45);
   EXPECT_TRUE(copies("Bomb").empty());
   run(0.1);
@@ -181,21 +112,23 @@ TEST_F(SpecialTest, FireLivesFromThePressTo5_5sAndBombsFrom0_5To7_5s) {
 }
 
 struct DanceCase {
+  const char* name;
   bool d1, d2, d3;
   int randomM;
+  friend void PrintTo(const DanceCase& c, std::ostream* os) { *os << c.name; }
 };
 class SpecialDanceTest : public SpecialTest, public ::testing::WithParamInterface<DanceCase> {};
 
 TEST_P(SpecialDanceTest, PicksTheFirstDanceAndSpawnsVegetablesAfter1_3s) {
   const auto& c = GetParam();
-  h_->doDance1 = c.d1;
-  h_->doDance2 = c.d2;
-  h_->doDance3 = c.d3;
-  h_->doThrow = true;
+  hero_->doDance1 = c.d1;
+  hero_->doDance2 = c.d2;
+  hero_->doDance3 = c.d3;
+  hero_->doThrow = true;
   actionStep();
-  EXPECT_TRUE(anim_->GetBool("Dance"));
-  EXPECT_EQ(anim_->GetInteger("RandomM"), c.randomM);
-  EXPECT_FALSE(anim_->GetBool("Throw"));
+  EXPECT_TRUE(anim().GetBool("Dance"));
+  EXPECT_EQ(anim().GetInteger("RandomM"), c.randomM);
+  EXPECT_FALSE(anim().GetBool("Throw"));
   run(1.25);
   EXPECT_TRUE(copies("Veg").empty());
   run(0.1);
@@ -211,58 +144,64 @@ TEST_P(SpecialDanceTest, PicksTheFirstDanceAndSpawnsVegetablesAfter1_3s) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SpecialDanceTest,
-                         ::testing::Values(DanceCase{true, false, false, 1}, DanceCase{false, true, false, 2},
-                                           DanceCase{false, false, true, 3}, DanceCase{true, true, true, 1},
-                                           DanceCase{false, true, true, 2}));
+                         ::testing::Values(DanceCase{"Dance1", true, false, false, 1},
+                                           DanceCase{"Dance2", false, true, false, 2},
+                                           DanceCase{"Dance3", false, false, true, 3},
+                                           DanceCase{"AllThreePickDance1", true, true, true, 1},
+                                           DanceCase{"TwoAndThreePickDance2", false, true, true, 2}),
+                         test::CaseName());
 
 struct OrderCase {
+  const char* name;
   bool pull, push, throwing;
   const char* set;
   bool sound;
+  friend void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 };
 class SpecialOrderTest : public SpecialTest, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(SpecialOrderTest, TheFirstActionInputSetIsTheOnlyOneHandled) {
   const auto& c = GetParam();
-  h_->doPullLever = c.pull;
-  h_->doPushButton = c.push;
-  h_->doThrow = c.throwing;
+  hero_->doPullLever = c.pull;
+  hero_->doPushButton = c.push;
+  hero_->doThrow = c.throwing;
   actionStep();
-  for (const std::string& b : kBools) EXPECT_EQ(anim_->GetBool(b), c.set && b == c.set) << b;
+  for (const std::string& b : kBools) EXPECT_EQ(anim().GetBool(b), c.set && b == c.set) << b;
   EXPECT_EQ(sounds().size(), c.sound ? 1u : 0u);
-  EXPECT_EQ(h_->AttackCallingOne, c.set == nullptr);
+  EXPECT_EQ(hero_->AttackCallingOne, c.set == nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, SpecialOrderTest,
-                         ::testing::Values(OrderCase{true, true, true, "Pull", false},
-                                           OrderCase{false, true, true, "Push", false},
-                                           OrderCase{false, false, true, "Throw", true},
-                                           OrderCase{false, false, false, nullptr, false}));
+                         ::testing::Values(OrderCase{"PullFirst", true, true, true, "Pull", false},
+                                           OrderCase{"PushBeforeThrow", false, true, true, "Push", false},
+                                           OrderCase{"ThrowAlone", false, false, true, "Throw", true},
+                                           OrderCase{"Nothing", false, false, false, nullptr, false}),
+                         test::CaseName());
 
 TEST_F(SpecialTest, ABusyLatchStillAnimatesButStartsNoAttack) {
-  h_->AttackCallingOne = false;
+  hero_->AttackCallingOne = false;
   press(&HeroCtrl::doPullLever);
-  EXPECT_TRUE(anim_->GetBool("Pull"));
+  EXPECT_TRUE(anim().GetBool("Pull"));
   EXPECT_TRUE(copies("Fire").empty());
   run(2);
   EXPECT_TRUE(copies("Bomb").empty());
-  EXPECT_FALSE(h_->AttackCallingOne);
+  EXPECT_FALSE(hero_->AttackCallingOne);
 }
 
 TEST_F(SpecialTest, AReachedJumpStateArmsExactlyOneLandingEffect) {
-  h_->st.tags = {"Jump"};
-  anim_->SetBool("Jump", true);
-  HeroCtrlSteps::resets(*h_);
-  EXPECT_FALSE(anim_->GetBool("Jump"));
+  hero_->st.tags = {"Jump"};
+  anim().SetBool("Jump", true);
+  HeroCtrlSteps::resets(*hero_);
+  EXPECT_FALSE(anim().GetBool("Jump"));
   EXPECT_TRUE(Log::get().contains("jump false"));
-  EXPECT_TRUE(h_->groundcheck);
+  EXPECT_TRUE(hero_->groundcheck);
 
-  for (int i = 0; i < 3; ++i) HeroCtrlSteps::landing(*h_);
-  EXPECT_FALSE(h_->groundcheck);
+  for (int i = 0; i < 3; ++i) HeroCtrlSteps::landing(*hero_);
+  EXPECT_FALSE(hero_->groundcheck);
   EXPECT_EQ(Log::get().count("jump false 1"), 1u);
   auto fx = copies("Hammer");
   ASSERT_EQ(fx.size(), 1u);
-  EXPECT_EQ(fx[0]->transform().position(), h_->insPointEffect->position());
+  EXPECT_EQ(fx[0]->transform().position(), hero_->insPointEffect->position());
   run(9.95);
   EXPECT_EQ(copies("Hammer").size(), 1u);
   run(0.1);
@@ -270,34 +209,37 @@ TEST_F(SpecialTest, AReachedJumpStateArmsExactlyOneLandingEffect) {
 }
 
 struct ResetCase {
+  const char* name;
   std::vector<std::string> tags;
   std::vector<std::string> cleared;
   bool armed;  // landing effect pending afterwards
+  friend void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.name; }
 };
 class SpecialResetTest : public SpecialTest, public ::testing::WithParamInterface<ResetCase> {};
 
 TEST_P(SpecialResetTest, OneElseChainOnTheStateTags) {
   const auto& c = GetParam();
-  h_->st.tags = c.tags;
-  for (const std::string& b : kBools) anim_->SetBool(b, true);
-  HeroCtrlSteps::resets(*h_);
+  hero_->st.tags = c.tags;
+  for (const std::string& b : kBools) anim().SetBool(b, true);
+  HeroCtrlSteps::resets(*hero_);
   for (const std::string& b : kBools) {
     const bool cleared = std::find(c.cleared.begin(), c.cleared.end(), b) != c.cleared.end();
-    EXPECT_EQ(anim_->GetBool(b), !cleared) << b;
+    EXPECT_EQ(anim().GetBool(b), !cleared) << b;
   }
-  EXPECT_EQ(h_->groundcheck, c.armed);
+  EXPECT_EQ(hero_->groundcheck, c.armed);
   EXPECT_EQ(Log::get().count("jump false"), c.armed ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, SpecialResetTest,
-                         ::testing::Values(ResetCase{{"Jump"}, {"Jump"}, true},
-                                           ResetCase{{"LedgeJump"}, {"Jump"}, true},
-                                           ResetCase{{"Dance"}, {"Dance"}, false},
-                                           ResetCase{{"Action"}, {"Pull", "Push", "Throw"}, false},
-                                           ResetCase{{"StandUp"}, {}, false},
-                                           ResetCase{{"Dance", "Jump"}, {"Jump"}, true},
-                                           ResetCase{{"Action", "Dance"}, {"Dance"}, false},
-                                           ResetCase{{}, {}, false}));
+                         ::testing::Values(ResetCase{"Jump", {"Jump"}, {"Jump"}, true},
+                                           ResetCase{"LedgeJump", {"LedgeJump"}, {"Jump"}, true},
+                                           ResetCase{"Dance", {"Dance"}, {"Dance"}, false},
+                                           ResetCase{"Action", {"Action"}, {"Pull", "Push", "Throw"}, false},
+                                           ResetCase{"StandUp", {"StandUp"}, {}, false},
+                                           ResetCase{"JumpBeforeDance", {"Dance", "Jump"}, {"Jump"}, true},
+                                           ResetCase{"DanceBeforeAction", {"Action", "Dance"}, {"Dance"}, false},
+                                           ResetCase{"NoTag", {}, {}, false}),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace ht

@@ -385,6 +385,7 @@ struct LabelCase {
   std::function<void(Reacher&)> start, reach;
   const char* expect;
 };
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
 
 class ReferenceLabelTest : public ContentTest, public ::testing::WithParamInterface<LabelCase> {};
 

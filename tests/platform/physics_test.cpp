@@ -102,8 +102,12 @@ TEST_F(PhysicsTest, DragScalesTheVelocityEachStep) {
     float drag;
     int steps;
     float expected;  // 10 * max(0, 1 - drag * 0.02) ^ steps
-  } cases[] = {{0, 5, 10}, {1, 1, 9.8f}, {1, 10, 10 * std::pow(0.98f, 10)}, {10, 3, 10 * 0.8f * 0.8f * 0.8f},
-               {50, 1, 0}, {100, 2, 0}};
+  } cases[] = {{0, 5, 10},
+               {1, 1, 9.8f},
+               {1, 10, static_cast<float>(10 * std::pow(0.98f, 10))},
+               {10, 3, 10 * 0.8f * 0.8f * 0.8f},
+               {50, 1, 0},
+               {100, 2, 0}};
   for (const Case& c : cases) {
     Rigidbody* b = ball("Ball", {0, 0, 0}, false);
     b->setDrag(c.drag);

@@ -354,7 +354,7 @@ bool plainName(const std::string& n) {
 
 class Builder : public LoadContext {
  public:
-  Builder(Engine& e, ContentLoader& l) : engine_(e), loader_(l) {}
+  explicit Builder(Engine& e) : engine_(e) {}
 
   [[noreturn]] void fail(const std::string& message) override {
     auto [line, col] = doc_->where(node());
@@ -635,7 +635,6 @@ class Builder : public LoadContext {
   }
 
   Engine& engine_;
-  ContentLoader& loader_;
   const JsonDoc* doc_ = nullptr;
   std::vector<JsonDoc::Node> nodes_;  // the value being read, innermost last
   Scope scope_;
@@ -681,7 +680,7 @@ Batch ContentLoader::buildScene(const std::string& sceneName) {
 }
 
 Batch ContentLoader::build(const JsonDoc& doc, const std::string& what) {
-  Builder b(engine_, *this);
+  Builder b(engine_);
   return b.run(doc, doc.root.is_object() && doc.root.contains("object"), what);
 }
 
