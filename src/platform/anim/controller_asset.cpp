@@ -28,15 +28,6 @@ const char* typeWord(ParamType t) {
   return "?";
 }
 
-bool plainName(const std::string& n) {
-  if (n.empty() || n.find('/') != std::string::npos || n.find('\\') != std::string::npos ||
-      n.find("..") != std::string::npos)
-    return false;
-  for (unsigned char c : n)
-    if (c < 0x20 || c == 0x7f) return false;
-  return true;
-}
-
 class Parser {
  public:
   explicit Parser(const JsonDoc& doc) : doc_(doc) {}
@@ -350,7 +341,7 @@ std::shared_ptr<const ControllerAsset> parseControllerAsset(const std::string& t
 }
 
 std::shared_ptr<const ControllerAsset> loadControllerAsset(const std::string& contentDir, const std::string& name) {
-  if (!plainName(name))
+  if (!plainContentName(name))
     throw ContentError{contentDir + "/anim", 0, 0,
                        "bad animation controller name " + quoteText(name) +
                            ": a plain file name without '/', '\\', '..' or control characters"};
@@ -375,7 +366,7 @@ void readField(const Json& j, AnimControllerRef& v, LoadContext& ctx) {
   }
   if (!j.is_string()) ctx.fail("expected an animation controller name, found " + jsonKind(j));
   const std::string& name = j.get_ref<const std::string&>();
-  if (!plainName(name)) ctx.fail("an animation controller name is a plain file name without '/' or '..' (nor '\\' or control "
+  if (!plainContentName(name)) ctx.fail("an animation controller name is a plain file name without '/' or '..' (nor '\\' or control "
              "characters), found " + quoteText(name));
   Engine* e = Engine::currentOrNull();
   const std::string dir = e ? e->contentDir() : std::string(".");

@@ -18,6 +18,15 @@ std::string ContentError::text() const {
   return "content error: " + file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
 }
 
+bool plainContentName(const std::string& n) {
+  if (n.empty() || n.find('/') != std::string::npos || n.find('\\') != std::string::npos ||
+      n.find("..") != std::string::npos)
+    return false;
+  for (unsigned char c : n)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
 std::string quoteText(const std::string& s) {
   return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -343,15 +352,6 @@ thread_local const Expansion* tOuter = nullptr;
 thread_local int tOpenLevels = 0;
 constexpr int kMaxOpenLevels = 4 * ContentLoader::kMaxObjectDepth;
 
-bool plainName(const std::string& n) {
-  if (n.empty() || n.find('/') != std::string::npos || n.find('\\') != std::string::npos ||
-      n.find("..") != std::string::npos)
-    return false;
-  for (unsigned char c : n)
-    if (c < 0x20 || c == 0x7f) return false;
-  return true;
-}
-
 class Builder : public LoadContext {
  public:
   explicit Builder(Engine& e) : engine_(e) {}
@@ -428,7 +428,7 @@ class Builder : public LoadContext {
   }
 
   std::shared_ptr<const Template> loadTemplate(const std::string& name, const Expansion* within) {
-    if (!plainName(name)) fail("bad template name " + quoteText(name) + ": a plain file name without '/', '\\', '..' or control characters");
+    if (!plainContentName(name)) fail("bad template name " + quoteText(name) + ": a plain file name without '/', '\\', '..' or control characters");
     std::string file = engine_.contentDir() + "/templates/" + name + ".json";
     std::error_code ec;
     bool there = std::filesystem::is_regular_file(file, ec);
@@ -660,7 +660,7 @@ std::vector<std::string> ContentLoader::readBuildList(const std::string& path) {
     std::string ptr = "/scenes/" + std::to_string(i);
     if (!s[i].is_string()) failAt(ptr, "expected a scene name");
     std::string name = s[i].get<std::string>();
-    if (!plainName(name))
+    if (!plainContentName(name))
       failAt(ptr, "a scene name is a plain file name without '/', '\\', '..' or control characters");
     std::error_code ec;
     std::string file = dir + "/scenes/" + name + ".json";
@@ -685,7 +685,7 @@ Batch ContentLoader::build(const JsonDoc& doc, const std::string& what) {
 }
 
 std::shared_ptr<const Template> ContentLoader::readTemplate(const std::string& name) {
-  if (!plainName(name))
+  if (!plainContentName(name))
     throw ContentError{engine_.contentDir() + "/templates", 0, 0, "bad template name " + quoteText(name)};
   auto doc = JsonDoc::readFile(engine_.contentDir() + "/templates/" + name + ".json");
   auto t = std::make_shared<Template>(Template{name, doc});

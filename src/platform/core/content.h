@@ -28,6 +28,10 @@ struct ContentError {
 // show a name as the file wrote it.
 std::string quoteText(const std::string& s);
 
+// A name that stays one file inside its content folder: no path separators,
+// no "..", no control characters.
+bool plainContentName(const std::string& n);
+
 // A parsed content file that still knows where each value stood.
 struct JsonDoc {
   // Arrays and objects nest at most this deep in any content file; deeper is
