@@ -1,6 +1,7 @@
 #include "progress/register_progress.h"
 
 #include "platform/core/reflect.h"
+#include "progress/FreeModeSetup.h"
 #include "progress/GameManager.h"
 #include "progress/levelManager.h"
 
@@ -11,6 +12,7 @@ void registerProgressTypes() {
     Registry& r = Registry::get();
     r.add<GameManager>("GameManager");
     r.add<levelManager>("levelManager");
+    r.add<FreeModeSetup>("FreeModeSetup");
     return true;
   }();
   (void)once;

@@ -74,16 +74,16 @@ TEST(World, PassingTheRingsInOrderHidesTheArrow) {
   std::string d = freshDir("rings");
   GameRun run = runGame(d, "--trace --scene FreeMode",
                         "frames 2\n"
-                        "move Player to Ring2\n"  // not yet active: no match, an error
+                        "move #Player to Ring2\n"  // not yet active: no match, an error
                         );
   EXPECT_EQ(run.status, 2) << "Ring2 starts hidden";
   run = runGame(d, "--trace --scene FreeMode",
                 "frames 2\n"
-                "move Player to #FirstRing\nframes 3\n"
-                "move Player to Ring2\nframes 3\n"
-                "move Player to Ring3\nframes 3\n"
-                "move Player to Ring4\nframes 3\n"
-                "move Player to Ring5\nframes 3\n");
+                "move #Player to #FirstRing\nframes 3\n"
+                "move #Player to Ring2\nframes 3\n"
+                "move #Player to Ring3\nframes 3\n"
+                "move #Player to Ring4\nframes 3\n"
+                "move #Player to Ring5\nframes 3\n");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_GE(run.index("trace: hidden Arrow"), 0);
   EXPECT_GT(run.index("trace: hidden Arrow"), run.index("trace: shown Rings/Ring5"));
