@@ -328,7 +328,10 @@ TEST_F(GameManagerTest, LeavingButtonsLoadTheRightSceneAndAdvanceTheLevel) {
       // The unlock and the next level reach the disk together.
       {"skip frontier", &GameManager::SuccessSkipVideo, {.level = 3, .levelUnlock = 3}, 4, 4, "trace: scene loaded 2 Level", 1},
       {"skip replay", &GameManager::SuccessSkipVideo, {.level = 2, .levelUnlock = 5}, 3, 5, "trace: scene loaded 2 Level", 1},
-      {"skip last", &GameManager::SuccessSkipVideo, {.level = 10, .levelUnlock = 10}, 11, 10, "trace: scene loaded 2 Level", 1},
+      // Past the last level there is no content: moving on from it plays it again.
+      {"next last", &GameManager::btn_Next, {.level = 10, .levelUnlock = 10}, 10, 10, "trace: scene loaded 2 Level", 1},
+      {"skip last", &GameManager::SuccessSkipVideo, {.level = 10, .levelUnlock = 10}, 10, 10, "trace: scene loaded 2 Level", 1},
+      {"skip beyond the last", &GameManager::SuccessSkipVideo, {.level = 11, .levelUnlock = 10}, 10, 10, "trace: scene loaded 2 Level", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

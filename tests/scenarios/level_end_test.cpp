@@ -1,0 +1,60 @@
+// End-to-end: how a level ends, played the way a player would.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
+
+#include "scenarios/run_game.h"
+
+using namespace ht::test;
+
+namespace {
+
+// Positions from the "where: PATH X Y Z" lines for PATH, in order.
+std::vector<std::array<float, 3>> positions(const GameRun& run, const std::string& path) {
+  std::vector<std::array<float, 3>> out;
+  const std::string head = "where: " + path + " ";
+  for (auto& l : run.lines()) {
+    if (l.rfind(head, 0) != 0) continue;
+    std::istringstream in(l.substr(head.size()));
+    std::array<float, 3> p{};
+    in >> p[0] >> p[1] >> p[2];
+    out.push_back(p);
+  }
+  return out;
+}
+
+int errorLines(const GameRun& run) {
+  int n = 0;
+  for (auto& l : run.lines()) n += l.rfind("error: ", 0) == 0;
+  return n;
+}
+
+}  // namespace
+
+TEST(LevelEnd, SkippingTheLastLevelPlaysItAgainOnItsOwnGround) {
+  std::string d = freshDir("skip-last");
+  writeFile(d + "/data/prefs.json", R"({"level": 10, "levelUnlock": 10, "itemselected": 1, "rateUs": 1})");
+  GameRun run = runGame(d, "--trace --scene Challenge",
+                        "frames 5\n"
+                        "click CanvasGamePLay/GamePlayPanel/BtnPause\n"
+                        "frames 2\n"
+                        "click CanvasGamePLay/PausePanel/BtnSkip\n"
+                        "frames 5\n"
+                        "wait 2\n"
+                        "where Characters/Character1\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.count("trace: scene loaded 2 Challenge"), 2);
+  std::string prefs = readFile(d + "/data/prefs.json");
+  EXPECT_NE(prefs.find("\"level\": 10,"), std::string::npos) << prefs;
+  EXPECT_NE(prefs.find("\"levelUnlock\": 10,"), std::string::npos) << prefs;
+
+  // The reloaded scene is level 10 again, with its content and its targets.
+  EXPECT_EQ(run.count("trace: shown Levels/Level10"), 2);
+  EXPECT_EQ(run.count("Targets 10player helth 9.9997levels 10"), 2) << "the first frame of each load";
+  EXPECT_EQ(run.index("Targets 0player helth", true), -1) << "a level without a target count";
+  EXPECT_EQ(errorLines(run), 0);
+  auto hero = positions(run, "Characters/Character1");
+  ASSERT_EQ(hero.size(), 1u);
+  EXPECT_NEAR(hero[0][1], 0.0f, 0.1f) << "standing on the ground two seconds in, not falling";
+}
