@@ -85,7 +85,8 @@ void GameManager::Update() {
     // Per frame, not per second.
     PlayerHealth = PlayerHealth + (-0.0003f);
     Bloodbar->fillAmount = PlayerHealth / 10.0f;
-    if (PlayerHealth < 0) StartCoroutine(waitGameOver());
+    // A completed level stays won however long the player lingers on its panel.
+    if (PlayerHealth < 0 && !GameEnd) StartCoroutine(waitGameOver());
   }
   Log::get().write("Targets ", TotalTargets, "player helth ", PlayerHealth, "levels ", prefs.Level());
   LevelCompleteSystem();

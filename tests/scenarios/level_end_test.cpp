@@ -58,3 +58,30 @@ TEST(LevelEnd, SkippingTheLastLevelPlaysItAgainOnItsOwnGround) {
   ASSERT_EQ(hero.size(), 1u);
   EXPECT_NEAR(hero[0][1], 0.0f, 0.1f) << "standing on the ground two seconds in, not falling";
 }
+
+TEST(LevelEnd, AWonLevelLeftAloneForTenMinutesStaysWon) {
+  std::string d = freshDir("won-idle");
+  writeFile(d + "/data/prefs.json", R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})");
+  GameRun run = runGame(d, "--trace --scene Challenge",
+                        "frames 1\n"
+                        "call CanvasGamePLay GameManager.TargetDecrement\n"
+                        "call CanvasGamePLay GameManager.TargetDecrement\n"
+                        "call CanvasGamePLay GameManager.TargetDecrement\n"
+                        "wait 600\n"
+                        "where LevelComplete\n"
+                        "where Characters/Character1\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.count("Level Complete"), 1);
+  int shown = run.index("trace: shown CanvasGamePLay/LevelComplete");
+  ASSERT_GE(shown, 0);
+  // The health still drains on the panel and runs out there; nothing follows from it.
+  EXPECT_GT(run.index("Targets 0player helth -", true), shown);
+  EXPECT_EQ(run.index("trace: shown CanvasGamePLay/GameOver"), -1);
+  EXPECT_EQ(run.index("trace: spawned RagdollCharacter", true), -1);
+  EXPECT_EQ(run.index("trace: hidden Characters/Character1"), -1);
+  EXPECT_EQ(run.index("trace: hidden CanvasGamePLay/LevelComplete"), -1);
+  EXPECT_EQ(run.index("trace: audio pause on"), -1);
+  EXPECT_GE(run.index("where: CanvasGamePLay/LevelComplete ", true), 0) << "the panel is still up";
+  EXPECT_EQ(positions(run, "Characters/Character1").size(), 1u) << "the hero is still there";
+  EXPECT_EQ(errorLines(run), 0);
+}
