@@ -85,3 +85,37 @@ TEST(LevelEnd, AWonLevelLeftAloneForTenMinutesStaysWon) {
   EXPECT_EQ(positions(run, "Characters/Character1").size(), 1u) << "the hero is still there";
   EXPECT_EQ(errorLines(run), 0);
 }
+
+TEST(LevelEnd, TheBombAttackAtOneTargetOfLevelThreeKillsItOnce) {
+  std::string d = freshDir("bomb-one");
+  writeFile(d + "/data/prefs.json", R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})");
+  // The bombs land 1.5 to 3.5 in front of the hero: all three reach the target.
+  GameRun run = runGame(d, "--trace --scene Challenge",
+                        "frames 5\n"
+                        "move Characters/Character1 to Levels/Level3/Target1 0 0 -3\n"
+                        "frames 5\n"
+                        "press P\n"
+                        "wait 2\n"
+                        "where #Enemy1\nwhere #Enemy2\nwhere #Enemy3\n"
+                        "wait 7\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  int bomb = run.index("trace: spawned ColorBomb");
+  ASSERT_GE(bomb, 0);
+  auto lines = run.lines();
+  ASSERT_GT(lines.size(), static_cast<std::size_t>(bomb + 2));
+  EXPECT_EQ(lines[static_cast<std::size_t>(bomb + 1)], "trace: spawned ColorBomb") << "three bombs in one frame";
+  EXPECT_EQ(lines[static_cast<std::size_t>(bomb + 2)], "trace: spawned ColorBomb");
+
+  EXPECT_EQ(run.count("Targets Decrement"), 1);
+  int ragdolls = 0;
+  for (auto& l : lines) ragdolls += l.rfind("trace: spawned EnemyRagdoll", 0) == 0;
+  EXPECT_EQ(ragdolls, 1);
+  EXPECT_EQ(run.count("trace: spawned EnemyRagdoll1"), 1);
+  EXPECT_EQ(run.count("trace: removed EnemyRagdoll1"), 1) << "the ragdoll lives 6 s";
+  EXPECT_TRUE(run.has("where: #Enemy1 none"));
+  EXPECT_GE(run.index("where: Levels/Level3/Target2 ", true), 0) << "the other targets stand";
+  EXPECT_GE(run.index("where: Levels/Level3/Target3 ", true), 0);
+  EXPECT_GT(run.index("Targets 2player helth", true), bomb);
+  EXPECT_EQ(run.count("Level Complete"), 0) << "two targets are left";
+  EXPECT_EQ(errorLines(run), 0);
+}
