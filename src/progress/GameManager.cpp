@@ -1,5 +1,6 @@
 #include "progress/GameManager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/app/app.h"
@@ -17,6 +18,13 @@ bool GameManager::golemcall = false;
 
 namespace {
 bool hasTargetCount(int level) { return level >= 1 && level <= 10; }
+
+// The level after this one, but never past the last: a level number beyond it has
+// no content, so moving on from the last level plays the last level again.
+int nextLevel(int level, int totalLevels) {
+  if (totalLevels < 1) return level + 1;  // the scene names no last level
+  return std::min(level + 1, totalLevels);
+}
 }  // namespace
 
 void GameManager::describe(TypeBuilder<GameManager>& t) {
@@ -77,7 +85,8 @@ void GameManager::Update() {
     // Per frame, not per second.
     PlayerHealth = PlayerHealth + (-0.0003f);
     Bloodbar->fillAmount = PlayerHealth / 10.0f;
-    if (PlayerHealth < 0) StartCoroutine(waitGameOver());
+    // A completed level stays won however long the player lingers on its panel.
+    if (PlayerHealth < 0 && !GameEnd) StartCoroutine(waitGameOver());
   }
   Log::get().write("Targets ", TotalTargets, "player helth ", PlayerHealth, "levels ", prefs.Level());
   LevelCompleteSystem();
@@ -149,7 +158,7 @@ void GameManager::btn_Replay() { SceneManager::LoadScene(SceneManager::activeSce
 
 void GameManager::btn_Next() {
   Preferences& prefs = Preferences::Instance();
-  prefs.Level(prefs.Level() + 1);
+  prefs.Level(nextLevel(prefs.Level(), totalLevels));
   SceneManager::LoadScene(SceneManager::activeSceneIndex());
 }
 
@@ -175,7 +184,7 @@ void GameManager::SuccessSkipVideo() {
     Preferences::Batch skip;
     if (prefs.Level() == prefs.LevelUnlock() && prefs.LevelUnlock() < totalLevels)
       prefs.LevelUnlock(prefs.LevelUnlock() + 1);
-    prefs.Level(prefs.Level() + 1);
+    prefs.Level(nextLevel(prefs.Level(), totalLevels));
   }
   SceneManager::LoadScene(SceneManager::activeSceneIndex());
 }

@@ -68,6 +68,9 @@ class GameManager : public Component {
   void GameOverFunc();
   void levelComplete();
 
+  // True from the frame the level's completion is detected: the level is won for good.
+  bool completed() const { return GameEnd; }
+
  private:
   Routine waitlevelComplete();
   Routine waitGameOver();

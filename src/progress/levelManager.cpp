@@ -26,6 +26,14 @@ void levelManager::Start() {
 
 void levelManager::Update() {
   if (!(GameManager::PlayerHealth < 0 && ragdollinsone)) return;
+  // The health keeps draining on the level-complete panel; a won level keeps its hero.
+  if (GameObject* canvas = FindObject("CanvasGamePLay")) {
+    auto* level = canvas->GetComponent<GameManager>();
+    if (level && level->completed()) {
+      ragdollinsone = false;
+      return;
+    }
+  }
   GameObject& player = *Players[selectedPlayer - 1];
   player.SetActive(false);
   GameObject* ragdoll =

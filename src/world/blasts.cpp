@@ -31,7 +31,10 @@ void rgObjectsS::JumpForce() {
   for (Collider* hit : hits) {
     GameObject& target = hit->gameObject();
     if (target.CompareTag("Player")) continue;
-    for (int i = 0; i < 5; ++i) {
+    // A target on its way out has been killed already, by another collider of it or by
+    // another blast of the same frame (the bomb attack sets off three at once).
+    const bool alive = !target.removing();
+    for (int i = 0; alive && i < 5; ++i) {
       if (!target.CompareTag(kTags[i])) continue;
       GameObject* copy = Instantiate(*ragdolls[i], target.transform().position(), target.transform().rotation());
       GameObject* canvas = FindObject("CanvasGamePLay");

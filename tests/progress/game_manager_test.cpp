@@ -274,30 +274,22 @@ TEST_F(GameManagerTest, PausingDuringTheCompletionWaitDelaysThePanels) {
 }
 
 TEST_F(GameManagerTest, HealthBelowZeroShowsGameOverLater) {
-  // Also once the level-complete panel is up: the drain goes on there.
-  for (bool completedFirst : {false, true}) {
-    SCOPED_TRACE(completedFirst);
-    begin({.level = 1});
-    if (completedFirst) {
-      destroyTargets(1);
-      run(2.5);
-    }
-    GameManager::PlayerHealth = 0.0001f;
-    e_.frame(kDt);
-    EXPECT_LT(GameManager::PlayerHealth, 0.0f);
-    run(2.4);
-    EXPECT_FALSE(shown("CanvasGamePLay/GameOver"));
-    EXPECT_FALSE(AudioListener::pause());
-    run(0.2);
-    EXPECT_TRUE(shown("CanvasGamePLay/GameOver"));
-    for (const char* hiddenNow : {"CanvasGamePLay/GamePlayPanel", "TouchControls", "Minimap", "CanvasGamePLay/BloodFactor"})
-      EXPECT_FALSE(shown(hiddenNow)) << hiddenNow;
-    EXPECT_TRUE(AudioListener::pause());
-    EXPECT_EQ(shown("CanvasGamePLay/LevelComplete"), completedFirst);
-    Log::get().clearCaptured();
-    e_.frame(kDt);
-    EXPECT_EQ(logged("Player helth dec work properlyFalse"), 1u);
-  }
+  begin({.level = 1});
+  GameManager::PlayerHealth = 0.0001f;
+  e_.frame(kDt);
+  EXPECT_LT(GameManager::PlayerHealth, 0.0f);
+  run(2.4);
+  EXPECT_FALSE(shown("CanvasGamePLay/GameOver"));
+  EXPECT_FALSE(AudioListener::pause());
+  run(0.2);
+  EXPECT_TRUE(shown("CanvasGamePLay/GameOver"));
+  for (const char* hiddenNow : {"CanvasGamePLay/GamePlayPanel", "TouchControls", "Minimap", "CanvasGamePLay/BloodFactor"})
+    EXPECT_FALSE(shown(hiddenNow)) << hiddenNow;
+  EXPECT_TRUE(AudioListener::pause());
+  EXPECT_FALSE(shown("CanvasGamePLay/LevelComplete"));
+  Log::get().clearCaptured();
+  e_.frame(kDt);
+  EXPECT_EQ(logged("Player helth dec work properlyFalse"), 1u);
 }
 
 TEST_F(GameManagerTest, LastTargetAndDeathInTheSameFrameIsGameOverOnly) {
@@ -328,7 +320,10 @@ TEST_F(GameManagerTest, LeavingButtonsLoadTheRightSceneAndAdvanceTheLevel) {
       // The unlock and the next level reach the disk together.
       {"skip frontier", &GameManager::SuccessSkipVideo, {.level = 3, .levelUnlock = 3}, 4, 4, "trace: scene loaded 2 Level", 1},
       {"skip replay", &GameManager::SuccessSkipVideo, {.level = 2, .levelUnlock = 5}, 3, 5, "trace: scene loaded 2 Level", 1},
-      {"skip last", &GameManager::SuccessSkipVideo, {.level = 10, .levelUnlock = 10}, 11, 10, "trace: scene loaded 2 Level", 1},
+      // Past the last level there is no content: moving on from it plays it again.
+      {"next last", &GameManager::btn_Next, {.level = 10, .levelUnlock = 10}, 10, 10, "trace: scene loaded 2 Level", 1},
+      {"skip last", &GameManager::SuccessSkipVideo, {.level = 10, .levelUnlock = 10}, 10, 10, "trace: scene loaded 2 Level", 1},
+      {"skip beyond the last", &GameManager::SuccessSkipVideo, {.level = 11, .levelUnlock = 10}, 10, 10, "trace: scene loaded 2 Level", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -20,6 +20,7 @@
 #include "platform/register_platform.h"
 #include "progress/GameManager.h"
 #include "progress/Preferences.h"
+#include "progress/level_scene.h"
 #include "progress/register_progress.h"
 
 namespace ht {
@@ -47,6 +48,16 @@ json challengeScene() {
                         {"spawningPoints", {"Spawn1", "Spawn2", "Spawn3", "Spawn4"}},
                         {"ragdollPlayer", {"Ragdoll1", "Ragdoll2"}}}}}});
   return {{"objects", objects}};
+}
+
+// The same setup in a level with its play controller: the canvas, panels and heroes of
+// the shared test level, plus the levels, spawning points and setup above.
+json playedScene() {
+  json scene = test::levelScene();
+  const json setup = challengeScene();
+  for (const json& o : setup["objects"])
+    if (!o["name"].get<std::string>().starts_with("Hero")) scene["objects"].push_back(o);
+  return scene;
 }
 
 class LevelManagerTest : public testing::Test {
@@ -77,6 +88,7 @@ class LevelManagerTest : public testing::Test {
     Preferences::ResetForTests();
     PrefStore::setCurrent(nullptr);
   }
+  void useScene(const json& scene) { std::ofstream(dir_ / "content" / "scenes" / "Challenge.json") << scene.dump(1); }
   // Loads the scene and runs the frame in which the level begins.
   void begin(int level, int character) {
     Preferences::Instance().Level(level);
@@ -183,6 +195,42 @@ TEST_F(LevelManagerTest, ANumberWithoutAnEntryStopsLevelBeginWithOneError) {
     EXPECT_TRUE(activeNamed("Ragdoll").empty());
     GameManager::PlayerHealth = 10;
   }
+}
+
+TEST_F(LevelManagerTest, AWonLevelKeepsItsHeroWhenTheHealthRunsOut) {
+  // The drain goes on after completion: during the wait for the panel and on it.
+  struct Case {
+    const char* name;
+    double afterCompletion;  // seconds until the health is nearly gone
+  };
+  for (const Case& c : {Case{"during the wait", 1.0}, Case{"on the panel", 2.5}}) {
+    SCOPED_TRACE(c.name);
+    useScene(playedScene());
+    Preferences::Instance().RateUs(1);
+    begin(1, 1);
+    e_.findPath("CanvasGamePLay")->GetComponent<GameManager>()->TargetDecrement();
+    run(c.afterCompletion);
+    GameManager::PlayerHealth = 0.0001f;
+    run(10);
+    EXPECT_LT(GameManager::PlayerHealth, 0.0f);
+    EXPECT_TRUE(obj("Hero1").activeSelf());
+    EXPECT_EQ(e_.findPath("Ragdoll1"), nullptr);
+    EXPECT_TRUE(obj("CanvasGamePLay/LevelComplete").activeSelf());
+    EXPECT_FALSE(obj("CanvasGamePLay/GameOver").activeSelf());
+    EXPECT_TRUE(errors().empty());
+  }
+}
+
+TEST_F(LevelManagerTest, ALevelNotYetWonStillEndsInARagdoll) {
+  useScene(playedScene());
+  begin(1, 2);
+  GameManager::PlayerHealth = 0.0001f;
+  run(0.1);
+  EXPECT_FALSE(obj("Hero2").activeSelf());
+  EXPECT_NE(e_.findPath("Ragdoll2"), nullptr);
+  run(3);
+  EXPECT_TRUE(obj("CanvasGamePLay/GameOver").activeSelf());
+  EXPECT_TRUE(errors().empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Blasts: kills per collider, two impulses for all but the player, failures.
+// Blasts: one kill per target, two impulses for all but the player, failures.
 #include "world/blasts.h"
 
 #include "platform/ui/ui.h"
@@ -76,19 +76,35 @@ TEST_F(BlastTest, ABodyOutsideThePlayerTakesTwiceThePush) {
   EXPECT_EQ(targetsLeft(), 3) << "no kill";
 }
 
-TEST_F(BlastTest, KillsCountPerColliderAndABodylessTargetStillDies) {
+TEST_F(BlastTest, ATargetWithTwoCollidersDiesOnceAndABodylessTargetStillDies) {
   json twin = {{"name", "Twin"}, {"tag", "Enemy1"}, {"position", {0, 0, 2}},
                {"components", {{{"type", "BoxCollider"}, {"center", {0.4, 0, 0}}}, {{"type", "BoxCollider"}, {"center", {-0.4, 0, 0}}}}}};
   json statue = {{"name", "Statue"}, {"tag", "Enemy5"}, {"position", {0, 0, -2}}, {"components", {{{"type", "BoxCollider"}}}}};
   level({twin, statue});
   blastAt({0, 0, 0});
-  EXPECT_EQ(spawned("R1"), 2);
+  EXPECT_EQ(spawned("R1"), 1) << "one kill per target, not per collider";
   EXPECT_EQ(spawned("R5"), 1);
-  EXPECT_EQ(targetsLeft(), 0);
+  EXPECT_EQ(targetsLeft(), 1);
   EXPECT_EQ(obj("Twin"), nullptr);
   EXPECT_EQ(obj("Statue"), nullptr);
   run(6 * 60);
-  EXPECT_EQ(count("trace: removed R1"), 2) << "ragdoll copies live 6 s";
+  EXPECT_EQ(count("trace: removed R1"), 1) << "ragdoll copies live 6 s";
+  EXPECT_EQ(errors(), 0);
+}
+
+TEST_F(BlastTest, BlastsGoingOffInOneFrameKillEachTargetOnce) {
+  // The bomb attack: three blasts spawned together. All three reach the middle target,
+  // two reach each outer one.
+  level({sphereBody("Mid", "Enemy1", {0, 0, 0}), sphereBody("Left", "Enemy2", {-4, 0, 0}),
+         sphereBody("Right", "Enemy3", {4, 0, 0})});
+  for (float x : {-1.5f, 0.0f, 1.5f}) e_.spawn(*e_.templ("Bomb"), {x, 0, 2}, glm::quat(1, 0, 0, 0));
+  run(8);
+  for (const char* target : {"Mid", "Left", "Right"}) EXPECT_EQ(obj(target), nullptr) << target;
+  EXPECT_EQ(spawned("R1"), 1);
+  EXPECT_EQ(spawned("R2"), 1);
+  EXPECT_EQ(spawned("R3"), 1);
+  EXPECT_EQ(count("Targets Decrement"), 3);
+  EXPECT_EQ(targetsLeft(), 0);
   EXPECT_EQ(errors(), 0);
 }
 
