@@ -291,7 +291,25 @@ MoveResult PhysicsWorld::Impl::sweepBody(BodyRec& b, glm::vec3 motion, float ste
   float fraction = 1;
   glm::vec3 n(0);
   if (!m.sweep(at, motion, fraction, n)) return out;
-  const glm::vec3 pos = m.passes(at, motion, std::max(0.0f, stepOffset));
+  glm::vec3 pos = at;
+  if (std::abs(motion.y) > kEpsilon) {
+    pos = m.passes(at, motion, std::max(0.0f, stepOffset));
+  } else {
+    // Level motion slides at its own height first: a body lifted clear of
+    // the ground it rests on would lose that contact and gather fall speed
+    // against every wall. The step is taken only when it gets further.
+    m.slide(pos, motion, Phase::Side);
+    const glm::vec3 dir = motion / len;
+    const float slid = glm::dot(pos - at, dir);
+    if (slid < len - 2 * kGap) {
+      const int sideFlags = m.flags;
+      const glm::vec3 stepped = m.passes(at, motion, std::max(0.0f, stepOffset));
+      if (glm::dot(stepped - at, dir) > slid + 2 * kGap)
+        pos = stepped;
+      else
+        m.flags = sideFlags;
+    }
+  }
   out.flags = m.flags;
   out.delta = pos - at;
   return out;
