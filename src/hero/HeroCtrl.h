@@ -129,6 +129,9 @@ class HeroCtrl : public Component {
   float curAngle = 0;
   bool hitraucastOne = false;
   bool hit = false;
+  // Horizontal speed of the last ground-state root motion, carried through a
+  // jump and a fall.
+  glm::vec3 takeOffVelocity{0};
 
   // ---- input sample of this frame ----
   bool doJumpDown = false, doAtk1Down = false, doAtk1 = false, doAtk2Down = false, doAtk2 = false;

@@ -5,10 +5,29 @@
 
 namespace ht {
 
+namespace {
+
+bool inAir(const AnimatorStateInfo& s) { return s.IsTag("Jump") || s.IsTag("Fall"); }
+
+}  // namespace
+
 void HeroCtrl::OnAnimatorMove() {
   // Climbing, swimming, flying and the ragdoll place the body themselves.
-  if (baseState != BaseState::Base && baseState != BaseState::Combat) return;
-  rb->setPosition(rb->position() + a->deltaPosition() * moveSpeed);
+  if (baseState != BaseState::Base && baseState != BaseState::Combat) {
+    takeOffVelocity = glm::vec3(0);
+    return;
+  }
+  const float dt = Time::deltaTime();
+  glm::vec3 motion = a->deltaPosition() * moveSpeed;
+  // Jump and fall clips barely move the root, but a body in the air keeps the
+  // speed it left the ground with.
+  if (inAir(a->GetCurrentAnimatorStateInfo(0)) || (a->IsInTransition(0) && inAir(a->GetNextAnimatorStateInfo(0)))) {
+    motion = glm::vec3(takeOffVelocity.x * dt, motion.y, takeOffVelocity.z * dt);
+  } else if (dt > 0) {
+    takeOffVelocity = glm::vec3(motion.x, 0, motion.z) / dt;
+  }
+  // Swept, so walls stop the hero whatever the frame time.
+  rb->SweepMove(motion);
   hero->setRotation(hero->rotation() * a->deltaRotation());
 }
 

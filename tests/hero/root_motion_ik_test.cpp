@@ -62,6 +62,85 @@ TEST_F(RootMotionIKTest, RootMotionMovesTheBodyOnlyInTheGroundStates) {
   }
 }
 
+struct FrameTime {
+  const char* name;
+  double dt;
+};
+
+class RootMotionWallTest : public RootMotionIKTest, public ::testing::WithParamInterface<FrameTime> {};
+
+// A run of 6 units/s at a thin wall 3 units ahead: the body stops in front of
+// it and stays there, at any frame time.
+TEST_P(RootMotionWallTest, AWallStopsTheRootMotion) {
+  Setup s;
+  json run = state("Run", {"MoveTree"});
+  run["rootMotion"] = {{"velocity", {0, 0, 6}}};
+  s.states = json::array({run});
+  s.hero = {{"moveSpeed", 1}, {"animSpeed", 1}};
+  s.objects = {{{"name", "Wall"},
+                {"position", {0, 1.5, 3}},
+                {"components", {{{"type", "BoxCollider"}, {"size", {4, 3, 0.1}}}}}}};
+  load(s);
+  const double dt = GetParam().dt;
+  float before = 0;
+  for (int i = 0; i < static_cast<int>(std::lround(2 / dt)); ++i) {
+    e_.frame(dt);
+    ASSERT_GE(hero().rb->position().z, before) << "frame " << i << ": never thrown back";
+    before = hero().rb->position().z;
+  }
+  const float front = 3 - 0.05f - 0.15f;  // the wall's face less the capsule's radius
+  EXPECT_LE(hero().rb->position().z, front + 1e-3f);
+  EXPECT_GT(hero().rb->position().z, front - 0.01f);
+  EXPECT_NEAR(hero().rb->position().x, 0, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameTimes, RootMotionWallTest,
+                         ::testing::Values(FrameTime{"At30Hz", 1.0 / 30}, FrameTime{"At60Hz", 1.0 / 60},
+                                           FrameTime{"At120Hz", 1.0 / 120}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Run (3 units/s) -> Jump (its clip: 1 unit/s) -> Fall (none) -> Land (none).
+TEST_F(RootMotionIKTest, JumpAndFallKeepTheTakeOffSpeedUntilTheLanding) {
+  struct Case {
+    const char* what;
+    float runSpeed;
+  };
+  for (Case c : {Case{"running", 3}, Case{"standing", 0}}) {
+    SCOPED_TRACE(c.what);
+    Setup s;
+    json run = state("Run", {"MoveTree"});
+    run["rootMotion"] = {{"velocity", {0, 0, c.runSpeed}}};
+    json jump = state("Jump", {"Jump"}, false);
+    jump["rootMotion"] = {{"velocity", {0, 0, 1}}};
+    s.states = json::array({run, jump, state("Fall", {"Fall"}), state("Land", {"Land"})});
+    s.hero = {{"moveSpeed", 1}, {"animSpeed", 1}};
+    json transitions = json::array({transition("Run", "Jump", "Go", 0.1)});
+    transitions.push_back({{"from", "Jump"}, {"to", "Fall"}, {"exitTime", 0.5}, {"duration", 0.1}});
+    transitions.push_back({{"from", "Fall"}, {"to", "Land"}, {"exitTime", 0.5}, {"duration", 0}});
+    load(s);
+    try {
+      useController(controller(s.states, 3, transitions));
+    } catch (const ContentError& err) {
+      FAIL() << err.text();
+    }
+    frames(10);
+    anim().SetBool("Go", true);
+    // Through the transition into the jump, the jump, and the fall: 1.2 s.
+    for (int i = 0; i < 72; ++i) {
+      const float z = hero().rb->position().z;
+      frames(1);
+      const std::string now = anim().GetCurrentAnimatorStateInfo(0).fullName;
+      if (now == "Land") break;
+      SCOPED_TRACE(testing::Message() << "frame " << i << " in " << now);
+      ASSERT_NEAR((hero().rb->position().z - z) / kDt, c.runSpeed, 1e-3);
+    }
+    ASSERT_EQ(anim().GetCurrentAnimatorStateInfo(0).fullName, "Land");
+    const float z = hero().rb->position().z;
+    frames(5);
+    EXPECT_NEAR(hero().rb->position().z, z, 1e-4) << "landed: the clip's own motion again";
+  }
+}
+
 TEST_F(RootMotionIKTest, FlatGroundSetsNoFootGoals) {
   standOn(false);
   anim().SetLayerWeight(1, 0.5f);

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "scenarios/run_game.h"
 
@@ -29,6 +32,20 @@ GameRun level(const std::string& name, const std::string& script, const std::str
   std::string d = freshDir(name);
   writeFile(d + "/data/prefs.json", prefs);
   return runGame(d, "--trace --scene Challenge", script);
+}
+
+// The challenge scene with a wall across the hero's path: 0.2 thick, its near
+// face 5.9 ahead of level 1's spawning point.
+std::string levelWithAWall(const std::string& name) {
+  std::string d = freshDir(name);
+  writeFile(d + "/data/prefs.json", R"({"level": 1, "itemselected": 1})");
+  std::filesystem::copy(HT_CONTENT_DIR, d + "/content", std::filesystem::copy_options::recursive);
+  nlohmann::json scene = nlohmann::json::parse(readFile(d + "/content/scenes/Challenge.json"));
+  scene["objects"].push_back({{"name", "Wall"},
+                              {"position", {0, 1.5, 6}},
+                              {"components", {{{"type", "BoxCollider"}, {"size", {6, 3, 0.2}}}}}});
+  writeFile(d + "/content/scenes/Challenge.json", scene.dump(1));
+  return d;
 }
 
 std::string anim(const std::string& what) { return std::string("trace: anim ") + kHero + " " + what; }
@@ -126,4 +143,62 @@ TEST(Hero, WalksToTheTargetOfLevelOneAndClearsItWithABomb) {
   EXPECT_GE(run.index("Targets Decrement"), 0);
   EXPECT_EQ(run.count("Level Complete"), 1);
   EXPECT_GE(run.index("trace: shown CanvasGamePLay/LevelComplete"), 0);
+}
+
+struct WallRun {
+  const char* name;
+  bool sprint;
+  const char* dt;
+};
+
+class HeroAtAWall : public ::testing::TestWithParam<WallRun> {};
+
+// Running at 5.4 units/s or sprinting at 9 for 2.5 s would carry the hero well past the wall.
+TEST_P(HeroAtAWall, StopsInFrontOfItAndStaysThere) {
+  const WallRun& c = GetParam();
+  std::string d = levelWithAWall(std::string("hero-wall-") + c.name);
+  GameRun run = runGame(d, std::string("--trace --scene Challenge --content ") + d + "/content --dt " + c.dt,
+                        std::string("frames 5\n") + (c.sprint ? "press LeftShift\n" : "") +
+                            "axis Vertical 1\nwait 2.5\nwhere Character1\nwait 0.5\nwhere Character1\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.has(anim("state SprintTree.TreeS")), c.sprint);
+  auto p = positions(run, kHero);
+  ASSERT_EQ(p.size(), 2u);
+  const float front = 5.9f - 0.35f;  // the wall's face less the hero's radius
+  for (const auto& at : p) {
+    EXPECT_LE(at[2], front + 1e-3f) << "not in the wall";
+    EXPECT_GT(at[2], front - 0.02f) << "right in front of it";
+    EXPECT_NEAR(at[0], 0, 0.01f);
+    EXPECT_NEAR(at[1], 0, 0.01f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hero, HeroAtAWall,
+                         ::testing::Values(WallRun{"RunAt30Hz", false, "0.0333333"},
+                                           WallRun{"RunAt60Hz", false, "0.0166667"},
+                                           WallRun{"RunAt120Hz", false, "0.00833333"},
+                                           WallRun{"SprintAt30Hz", true, "0.0333333"},
+                                           WallRun{"SprintAt60Hz", true, "0.0166667"},
+                                           WallRun{"SprintAt120Hz", true, "0.00833333"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Hero, ARunningJumpKeepsItsForwardSpeedInTheAir) {
+  std::string script = "frames 5\naxis Vertical 1\nwait 1\nwhere Character1\nbutton Jump\n";
+  for (int i = 0; i < 8; ++i) script += "frames 6\nwhere Character1\n";
+  GameRun run = level("hero-running-jump", script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(positions(run, kHero).size(), 9u);
+  // The positions logged before the landing state begins, in order.
+  const int land = run.index(anim("state Land"));
+  ASSERT_GE(land, 0);
+  GameRun before = run;
+  before.out.clear();
+  auto lines = run.lines();
+  for (int i = 0; i < land; ++i) before.out += lines[i] + "\n";
+  auto p = positions(before, kHero);
+  ASSERT_GE(p.size(), 7u) << "about 0.8 s in the air";
+  for (std::size_t i = 1; i < p.size(); ++i)
+    EXPECT_NEAR((p[i][2] - p[i - 1][2]) / 0.1f, 5.4f, 0.05f) << "0.1 s step " << i << " at height " << p[i][1];
+  EXPECT_GT(run.index(anim("state Fall")), run.index(anim("state Jump"))) << "the fall keeps the speed too";
+  EXPECT_LT(run.index(anim("state Fall")), land);
 }

@@ -400,6 +400,21 @@ void Rigidbody::setPosition(glm::vec3 p) {
   }
 }
 
+int Rigidbody::SweepMove(glm::vec3 motion, float stepOffset, float slopeLimit) {
+  if (!finite(motion) || !finite(stepOffset) || !finite(slopeLimit)) {
+    fail(*this, "SweepMove got a value that is not finite (", text(motion), "); ignored");
+    return CollidedNone;
+  }
+  MoveResult m;
+  m.delta = motion;
+  if (BodyRec* b = recOf(*this)) {
+    b->w->syncBody(*b);
+    m = b->w->sweepBody(*b, motion, stepOffset, slopeLimit);
+  }
+  setPosition(position() + m.delta);
+  return m.flags;
+}
+
 void Rigidbody::setRotation(glm::quat q) {
   if (!finite(q) || glm::dot(q, q) < 1e-12f) {
     fail(*this, "rotation is not a finite, non-zero quaternion; ignored");

@@ -127,6 +127,11 @@ class Rigidbody : public Component {
   void setPosition(glm::vec3 p);
   glm::quat rotation() const;
   void setRotation(glm::quat q);
+  // Moves the body by motion as the capsule mover would: its solid colliders
+  // are swept, slide along what they meet and step onto ledges up to
+  // stepOffset; returns CollisionFlags. Dynamic bodies in the way are left to
+  // the contacts. A move that meets nothing is setPosition(position + motion).
+  int SweepMove(glm::vec3 motion, float stepOffset = 0.3f, float slopeLimit = 45);
 
   void setMass(float m);
   void setKinematic(bool on);

@@ -279,6 +279,8 @@ struct PhysicsWorld::Impl {
 
   // The capsule mover.
   phys::MoveResult move(CharacterController& cc, phys::ColRec& r, glm::vec3 motion);
+  // A body's collide-and-slide: the displacement its solid colliders can make.
+  phys::MoveResult sweepBody(phys::BodyRec& b, glm::vec3 motion, float stepOffset, float slopeLimit);
 };
 
 }  // namespace ht

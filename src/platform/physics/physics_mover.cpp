@@ -1,6 +1,7 @@
 // The capsule mover: collide and slide on Bullet's convex sweeps. A move goes
 // up by the step offset, then sideways, then down again, so low ledges are
-// stepped onto; it first pushes itself out of anything it overlaps.
+// stepped onto; it first pushes itself out of anything it overlaps. A body's
+// swept move runs the same passes with the body's own collider shapes.
 #include <algorithm>
 #include <cmath>
 
@@ -27,10 +28,12 @@ struct Blockers {
   const btCollisionObject* self;
   const GameObject* object;
   int layer;
+  bool skipDynamic = false;  // loose bodies are left to the contact solver
   bool accept(const btCollisionObject* o) const {
     if (o == self) return false;
     const Owner* ow = ownerOf(o);
     if (!ow || ow->cls == Cls::Empty || ow->trigger) return false;
+    if (skipDynamic && ow->cls == Cls::Dynamic) return false;
     if (!settings->collides(layer, ow->layer)) return false;
     return !(ow->object && ow->object->transform().IsChildOf(object->transform()));
   }
@@ -87,23 +90,35 @@ struct OverlapCb : btCollisionWorld::ContactResultCallback {
 
 enum class Phase { Up, Side, Down };
 
+// One convex shape that moves with the mover, placed relative to its position.
+struct Part {
+  const btConvexShape* shape;
+  glm::vec3 offset{0};
+  glm::quat rot{1, 0, 0, 0};
+};
+
 struct Mover {
   btCollisionWorld& world;
-  const btConvexShape& shape;
+  std::vector<Part> parts;
   Blockers blockers;
   float cosSlope;
   int flags = CollidedNone;
   bool perched = false;  // came down on something too steep to stand on
 
+  // The nearest hit of any part.
   bool sweep(glm::vec3 from, glm::vec3 motion, float& fraction, glm::vec3& normal) {
     const glm::vec3 dir = glm::normalize(motion);
-    SweepCb cb(blockers, toBt(dir));
-    const glm::quat upright(1, 0, 0, 0);
-    world.convexSweepTest(&shape, toBt(from, upright), toBt(from + motion, upright), cb);
-    if (!cb.hit) return false;
-    fraction = cb.m_closestHitFraction;
-    normal = glm::normalize(toGlm(cb.normal));
-    return true;
+    bool hit = false;
+    for (const Part& p : parts) {
+      SweepCb cb(blockers, toBt(dir));
+      const glm::vec3 at = from + p.offset;
+      world.convexSweepTest(p.shape, toBt(at, p.rot), toBt(at + motion, p.rot), cb);
+      if (!cb.hit || (hit && cb.m_closestHitFraction >= fraction)) continue;
+      hit = true;
+      fraction = cb.m_closestHitFraction;
+      normal = glm::normalize(toGlm(cb.normal));
+    }
+    return hit;
   }
 
   void classify(glm::vec3 n) {
@@ -161,6 +176,36 @@ struct Mover {
     }
     return covered;
   }
+
+  // Up by the upward part plus the step, sideways, down by the downward part
+  // plus what the step gained; a step that ends on an edge too steep to stand
+  // on is not taken.
+  glm::vec3 passes(glm::vec3 pos, glm::vec3 motion, float stepOffset) {
+    const glm::vec3 side(motion.x, 0, motion.z);
+    const bool sideways = glm::length(side) > kEpsilon;
+    const float rise = std::max(motion.y, 0.0f);
+    auto run = [&](glm::vec3& p, float step) {
+      flags = CollidedNone;
+      perched = false;
+      float stepped = 0;
+      if (rise + step > 0) {
+        const float up = slide(p, {0, rise + step, 0}, Phase::Up);
+        // A ceiling met only by the step is not a hit from the move.
+        if (up >= rise - kGap) flags = CollidedNone;
+        stepped = std::max(0.0f, up - rise);
+      }
+      if (sideways) slide(p, side, Phase::Side);
+      const float fall = stepped + std::max(-motion.y, 0.0f);
+      if (fall > 0) slide(p, {0, -fall, 0}, Phase::Down);
+      return stepped > 0;
+    };
+    const glm::vec3 from = pos;
+    if (run(pos, sideways ? stepOffset : 0.0f) && perched) {
+      pos = from;
+      run(pos, 0);
+    }
+    return pos;
+  }
 };
 
 }  // namespace
@@ -179,7 +224,7 @@ MoveResult PhysicsWorld::Impl::move(CharacterController& cc, ColRec& r, glm::vec
   const float stepOffset = finite(cc.stepOffset) ? std::max(0.0f, cc.stepOffset) : 0.0f;
   btCapsuleShape shape(g.radius + skin, 2 * g.halfLength);
   Blockers blockers{&settings, r.obj.get(), &cc.gameObject(), layerOf(cc.gameObject())};
-  Mover m{world, shape, blockers, std::cos(glm::radians(slope))};
+  Mover m{world, {Part{&shape}}, blockers, std::cos(glm::radians(slope))};
 
   glm::vec3 pos = g.pos;
   // Out of anything that moved into us (or that we were placed in).
@@ -195,36 +240,78 @@ MoveResult PhysicsWorld::Impl::move(CharacterController& cc, ColRec& r, glm::vec
     pos += push;
   }
 
-  const glm::vec3 side(motion.x, 0, motion.z);
-  const bool sideways = glm::length(side) > kEpsilon;
-  const float rise = std::max(motion.y, 0.0f);
-  auto run = [&](glm::vec3& p, float step) {
-    m.flags = CollidedNone;
-    m.perched = false;
-    float stepped = 0;
-    if (rise + step > 0) {
-      const float up = m.slide(p, {0, rise + step, 0}, Phase::Up);
-      // A ceiling met only by the step is not a hit from the move.
-      if (up >= rise - kGap) m.flags = CollidedNone;
-      stepped = std::max(0.0f, up - rise);
-    }
-    if (sideways) m.slide(p, side, Phase::Side);
-    const float fall = stepped + std::max(-motion.y, 0.0f);
-    if (fall > 0) m.slide(p, {0, -fall, 0}, Phase::Down);
-    return stepped > 0;
-  };
-  const glm::vec3 from = pos;
-  // A step that ends on an edge too steep to stand on is not taken.
-  if (run(pos, sideways ? stepOffset : 0.0f) && m.perched) {
-    pos = from;
-    run(pos, 0);
-  }
+  pos = m.passes(pos, motion, stepOffset);
 
   out.flags = m.flags;
   out.delta = pos - g.pos;
   t.setPosition(t.position() + out.delta);
   r.version = t.version();
   if (r.obj) placeObject(r);
+  return out;
+}
+
+MoveResult PhysicsWorld::Impl::sweepBody(BodyRec& b, glm::vec3 motion, float stepOffset, float slopeLimit) {
+  syncForQuery();
+  MoveResult out;
+  const glm::vec3 at = bodyPosition(b);
+  std::vector<std::unique_ptr<btConvexShape>> shapes;
+  Mover m{world, {}, {&settings, b.body.get(), &b.rb->gameObject(), b.layer, true},
+          std::cos(glm::radians(std::clamp(slopeLimit, 0.0f, 89.0f)))};
+  auto add = [&](const ColRec& r) {
+    const Geom g = geomOf(*r.c, r.type);
+    switch (r.type) {
+      case Shape::Box:
+        shapes.push_back(std::make_unique<btBoxShape>(toBt(g.half)));
+        break;
+      case Shape::Sphere:
+        shapes.push_back(std::make_unique<btSphereShape>(g.radius));
+        break;
+      case Shape::Capsule:
+        if (g.axis == 0)
+          shapes.push_back(std::make_unique<btCapsuleShapeX>(g.radius, 2 * g.halfLength));
+        else if (g.axis == 2)
+          shapes.push_back(std::make_unique<btCapsuleShapeZ>(g.radius, 2 * g.halfLength));
+        else
+          shapes.push_back(std::make_unique<btCapsuleShape>(g.radius, 2 * g.halfLength));
+        break;
+      case Shape::Mover:
+        return;
+    }
+    m.parts.push_back({shapes.back().get(), g.pos - at, g.rot});
+  };
+  if (b.direct)
+    add(*b.direct);
+  else
+    for (const ColRec* r : b.children) add(*r);
+
+  out.delta = motion;
+  const float len = glm::length(motion);
+  if (m.parts.empty() || len < kEpsilon) return out;
+  // A move that meets nothing is taken exactly as asked.
+  float fraction = 1;
+  glm::vec3 n(0);
+  if (!m.sweep(at, motion, fraction, n)) return out;
+  glm::vec3 pos = at;
+  if (std::abs(motion.y) > kEpsilon) {
+    pos = m.passes(at, motion, std::max(0.0f, stepOffset));
+  } else {
+    // Level motion slides at its own height first: a body lifted clear of
+    // the ground it rests on would lose that contact and gather fall speed
+    // against every wall. The step is taken only when it gets further.
+    m.slide(pos, motion, Phase::Side);
+    const glm::vec3 dir = motion / len;
+    const float slid = glm::dot(pos - at, dir);
+    if (slid < len - 2 * kGap) {
+      const int sideFlags = m.flags;
+      const glm::vec3 stepped = m.passes(at, motion, std::max(0.0f, stepOffset));
+      if (glm::dot(stepped - at, dir) > slid + 2 * kGap)
+        pos = stepped;
+      else
+        m.flags = sideFlags;
+    }
+  }
+  out.flags = m.flags;
+  out.delta = pos - at;
   return out;
 }
 
