@@ -170,13 +170,16 @@ void HeroCamera::Orbit() {
 
 void HeroCamera::KeepClear(glm::vec3 end) {
   const glm::vec3 start = hero->position() + glm::vec3(0, heroHeight, 0);
-  RaycastHit hit;
-  if (Physics::Linecast(start, end, hit, collisionLayers)) {
+  // The hero's own capsule and bone colliders sit on the line (the head right
+  // below its start): only what lies beyond the hero may block the view.
+  for (const RaycastHit& hit : Physics::LinecastAll(start, end, collisionLayers)) {
+    if (hit.transform()->IsChildOf(*hero)) continue;
     finalDist = math::distance(start, hit.point) - offsetFromWall;
     if (finalDist <= curDist) {
       curDist = finalDist;
       return;
     }
+    break;
   }
   curDist += (finalDist - curDist) * math::clamp01(Time::deltaTime() * zoomDampening);
 }

@@ -132,6 +132,10 @@ class HeroCtrl : public Component {
   // Horizontal speed of the last ground-state root motion, carried through a
   // jump and a fall.
   glm::vec3 takeOffVelocity{0};
+  // The layer-0 state an attack tap was last weighed against, and whether a
+  // tap came during it (that tap asks for the combo's next blow).
+  std::string blowSeen;
+  bool atk1Queued = false, atk2Queued = false;
 
   // ---- input sample of this frame ----
   bool doJumpDown = false, doAtk1Down = false, doAtk1 = false, doAtk2Down = false, doAtk2 = false;
@@ -198,6 +202,8 @@ class HeroCtrl : public Component {
   void baseActionStep();
   void unarmedAttackStep();
   void comboResetStep();
+  void spendAttackTaps(const AnimatorStateInfo& current);
+  void clearAttacks();
   void landingEffectStep();
   void actionResets();
   // Steps of _Base that belong to flying, climbing and the ragdoll; the entry

@@ -137,13 +137,41 @@ Step HeroCtrl::baseWeaponStep() {
   return Step::Taken;
 }
 
+// A tap asks for one blow. Once the animator has taken the blow up (it is
+// heading into it or playing it), the bool stays set only while the input is
+// held or a new tap came during the blow; so the combo's next blow needs a
+// tap of its own, and a tap left lying would not chain the whole combo.
+void HeroCtrl::spendAttackTaps(const AnimatorStateInfo& current) {
+  const bool moving = a->IsInTransition(0);
+  const AnimatorStateInfo next = moving ? a->GetNextAnimatorStateInfo(0) : AnimatorStateInfo{};
+  const AnimatorStateInfo& blow = moving ? next : current;
+  if (blow.fullName != blowSeen) {
+    blowSeen = blow.fullName;
+    atk1Queued = atk2Queued = false;
+  }
+  if (blow.IsTag("Attack1") && !doAtk1 && !atk1Queued) a->SetBool("Attack1", false);
+  if (blow.IsTag("Attack2") && !doAtk2 && !atk2Queued) a->SetBool("Attack2", false);
+}
+
+// Leaving the weapon stance drops pending blows, so none plays unarmed.
+void HeroCtrl::clearAttacks() {
+  a->SetBool("Attack1", false);
+  a->SetBool("Attack2", false);
+  atk1Queued = atk2Queued = false;
+}
+
 void HeroCtrl::unarmedAttackStep() {
+  spendAttackTaps(st);
   if (weaponState == WeaponState::None) return;
+  // A tap during the first blow is the one that asks for the second.
   const char* attack = nullptr;
-  if (doAtk1Down && !st.IsName("PunchCombo.Punch1"))
+  if (doAtk1Down) {
     attack = "Attack1";
-  else if (doAtk2Down && !st.IsName("KickCombo.Kick1"))
+    atk1Queued = true;
+  } else if (doAtk2Down) {
     attack = "Attack2";
+    atk2Queued = true;
+  }
   if (!attack) return;
   AudioPlay(2);
   a->SetBool(attack, true);
@@ -166,6 +194,7 @@ void HeroCtrl::_Combat() {
       Ref<MeshRenderer> hand = rendererOf(weapons.*k->hand);
       StartCoroutine(DrawHolster(k->holsterSec, holster, hand));
       a->SetBool(k->boolName, false);
+      clearAttacks();
       baseState = BaseState::Base;
     }
   }
@@ -182,11 +211,17 @@ void HeroCtrl::_Combat() {
     if (!rb->isKinematic) rb->setVelocity({0, rb->velocity().y, 0});
     if (canRotate && !doLShift) hero->Rotate({0, turn, 0});
 
-    if (doAtk1Down && !st.IsTag("Attack1")) {
+    // Inside a blow that has a follow-up, a tap asks for that next blow.
+    spendAttackTaps(st);
+    const bool chains1 = st.IsName("SwordCombo_L.slash1") || st.IsName("SwordCombo_L.slash2");
+    const bool chains2 = st.IsName("SwordCombo_R.slash3") || st.IsName("SwordCombo_R.slash4");
+    if (doAtk1Down && (!st.IsTag("Attack1") || chains1)) {
       a->SetBool("Attack1", true);
+      atk1Queued = true;
       clearGaits(*a);
-    } else if (doAtk2Down && !st.IsTag("Attack2")) {
+    } else if (doAtk2Down && (!st.IsTag("Attack2") || chains2)) {
       a->SetBool("Attack2", true);
+      atk2Queued = true;
       clearGaits(*a);
     }
 

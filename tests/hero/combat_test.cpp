@@ -358,7 +358,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResetCase{"ShootReleased", "Rifle.Shoot", "Shoot", 0, false, false, false, true},
         ResetCase{"Slash1PastFortyPercent", "SwordCombo_L.slash1", "Attack1", 0.5, false, false, false, true},
         ResetCase{"Slash2Held", "SwordCombo_L.slash2", "Attack1", 0.5, true, false, true, true},
-        ResetCase{"Slash2Early", "SwordCombo_L.slash2", "Attack1", 0.2, false, false, true, true},
+        // Early in the blow the bool is the spent tap that started it, not a new one.
+        ResetCase{"Slash2EarlySpendsItsTap", "SwordCombo_L.slash2", "Attack1", 0.2, false, false, false, true},
         ResetCase{"Slash2_5Always", "SwordCombo_L.slash2.5", "Attack1", 0, true, false, false, true},
         ResetCase{"Slash3PastFortyPercent", "SwordCombo_R.slash3", "Attack2", 0.5, false, false, true, false},
         ResetCase{"Slash4Held", "SwordCombo_R.slash4", "Attack2", 0.5, false, true, true, true},
@@ -408,6 +409,73 @@ TEST_F(CombatTest, CombatGaitTogglesGoByTag) {
   EXPECT_FALSE(anim().GetBool("Walking")) << "tagged, whatever the full name";
 }
 
+// One tap, one blow: the bool that started a blow is spent once the blow
+// plays; a tap during it asks for the next one and lasts until it comes.
+struct SpendCase {
+  const char* name;
+  bool combat;
+  const char* state;
+  const char* bool_;
+  friend void PrintTo(const SpendCase& c, std::ostream* os) { *os << c.name; }
+};
+class CombatSpendTest : public CombatTest, public ::testing::WithParamInterface<SpendCase> {
+ protected:
+  void step(bool down, bool held) {
+    const bool one = std::string(GetParam().bool_) == "Attack1";
+    hero_->doAtk1Down = one && down;
+    hero_->doAtk1 = one && held;
+    hero_->doAtk2Down = !one && down;
+    hero_->doAtk2 = !one && held;
+    if (GetParam().combat) {
+      hero_->_Combat();
+    } else {
+      hero_->st = anim().GetCurrentAnimatorStateInfo(0);
+      HeroCtrlSteps::unarmed(*hero_);
+    }
+  }
+};
+
+TEST_P(CombatSpendTest, TheStartingTapIsSpentAndATapInsideTheBlowWaitsForTheNext) {
+  const auto& c = GetParam();
+  if (c.combat) drawn(W::Sword);
+  hero_->weaponState = c.combat ? W::Sword : W::Unarmed;
+  hero_->grounded = true;
+  const std::string tag = c.bool_;
+  useState(c.state, {tag});
+  anim().SetBool(c.bool_, true);
+  step(false, true);
+  EXPECT_TRUE(anim().GetBool(c.bool_)) << "held: the combo goes on";
+  step(false, false);
+  EXPECT_FALSE(anim().GetBool(c.bool_)) << "released: the starting tap is spent";
+  step(false, false);
+  EXPECT_FALSE(anim().GetBool(c.bool_));
+  step(true, true);
+  EXPECT_TRUE(anim().GetBool(c.bool_)) << "a new tap inside the blow";
+  for (int i = 0; i < 3; ++i) step(false, false);
+  EXPECT_TRUE(anim().GetBool(c.bool_)) << "it waits for the next blow after release";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blows, CombatSpendTest,
+    ::testing::Values(SpendCase{"Punch1", false, "PunchCombo.Punch1", "Attack1"},
+                      SpendCase{"Kick1", false, "KickCombo.Kick1", "Attack2"},
+                      SpendCase{"Slash1", true, "SwordCombo_L.slash1", "Attack1"},
+                      SpendCase{"Slash3", true, "SwordCombo_R.slash3", "Attack2"}),
+    test::CaseName());
+
+TEST_F(CombatTest, HolsteringClearsBothAttackBools) {
+  drawn(W::Sword);
+  anim().SetBool("Attack1", true);
+  anim().SetBool("Attack2", true);
+  hero_->doCombat = true;
+  hero_->doAtk2 = true;  // still held: holstering drops it anyway
+  hero_->_Combat();
+  EXPECT_EQ(hero_->baseState, BaseState::Base);
+  EXPECT_FALSE(anim().GetBool("Sword"));
+  EXPECT_FALSE(anim().GetBool("Attack1"));
+  EXPECT_FALSE(anim().GetBool("Attack2"));
+}
+
 struct UnarmedCase {
   const char* name;
   W weapon;
@@ -442,9 +510,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnarmedCase{"NoneNeverAttacks", W::None, "Idle", true, true, nullptr},
                       UnarmedCase{"PunchWinsOverKick", W::Unarmed, "Idle", true, true, "Attack1"},
                       UnarmedCase{"KickWithASword", W::Sword, "Idle", false, true, "Attack2"},
-                      UnarmedCase{"KickWhilePunching", W::Throw, "PunchCombo.Punch1", true, true, "Attack2"},
-                      UnarmedCase{"NoSecondPunchInPunch1", W::Unarmed, "PunchCombo.Punch1", true, false, nullptr},
-                      UnarmedCase{"NoSecondKickInKick1", W::Unarmed, "KickCombo.Kick1", false, true, nullptr}),
+                      UnarmedCase{"KickWhilePunching", W::Throw, "PunchCombo.Punch1", false, true, "Attack2"},
+                      UnarmedCase{"TapInPunch1AsksForPunch2", W::Unarmed, "PunchCombo.Punch1", true, false, "Attack1"},
+                      UnarmedCase{"TapInKick1AsksForKick2", W::Unarmed, "KickCombo.Kick1", false, true, "Attack2"}),
     test::CaseName());
 
 struct ComboCase {

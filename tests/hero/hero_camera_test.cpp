@@ -223,6 +223,59 @@ TEST_F(HeroCameraTest, WallCutsTheDistanceAtOnceAndItEasesBackOut) {
   }
 }
 
+// Looking up tips the view line steeply down past the hero's own body: the
+// capsule, a head bone on its own layer (a trigger, as the controller leaves
+// ragdoll bones) and a bone with its own kinematic body.
+TEST_F(HeroCameraTest, TheViewLineIgnoresTheHerosOwnCollidersButNotAWallBehindThem) {
+  struct Case {
+    const char* what;
+    CameraState state;
+    bool wall;
+  } cases[] = {
+      {"third person", CameraState::ThirdPerson, false},
+      {"orbit", CameraState::Orbit, false},
+      {"third person, wall", CameraState::ThirdPerson, true},
+      {"orbit, wall", CameraState::Orbit, true},
+  };
+  float x = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    x += 100;
+    Rig r = rig({x, 0, 0});
+    r.hc->camState = c.state;
+    r.hc->useIdleOrbit = false;
+    auto* capsule = r.hero->AddComponent<CapsuleCollider>();
+    capsule->setCenter({0, 1, 0});
+    r.head->layer = 10;
+    r.head->transform().setLocalPosition({0, 1.8f, 0});
+    r.head->AddComponent<SphereCollider>()->radius = 0.15f;
+    r.head->GetComponent<SphereCollider>()->setTrigger(true);
+    GameObject* back = e.createObject("spine", &r.hero->transform());
+    back->layer = 10;
+    back->transform().setLocalPosition({0, 1.5f, -0.2f});
+    back->AddComponent<Rigidbody>()->setKinematic(true);
+    back->AddComponent<BoxCollider>()->setSize({0.6f, 0.6f, 0.2f});
+    frames(1);  // the camera takes its pitch from its object at start
+    r.hc->yAngl = -50;
+    if (c.wall) {
+      GameObject* wall = e.createObject("Wall");
+      wall->transform().setPosition({x, 1, -1.5f});
+      wall->AddComponent<BoxCollider>()->setSize({10, 10, 0.2f});
+    }
+    frames(1);
+    if (c.wall) {
+      // Cut where the line meets the wall's near face (z = -1.4), less the gap.
+      const glm::vec3 start{x, 2, 0};
+      glm::vec3 end = glm::vec3(x, 2 / 1.2f, 0) - math::forward(math::euler(-50, 0, 0)) * 5.0f;
+      if (c.state == CameraState::ThirdPerson) end += glm::vec3(0, -1, 1);
+      EXPECT_NEAR(r.hc->curDist, glm::length(end - start) * (1.4f / -end.z) - 0.1f, 1e-3f);
+    } else {
+      EXPECT_FLOAT_EQ(r.hc->curDist, 5);
+    }
+    EXPECT_GT(glm::distance(r.camObj->transform().position(), r.head->transform().position()), 0.5f);
+  }
+}
+
 TEST_F(HeroCameraTest, OnlyTheThirdPersonViewLineEndsBelowAndBeyondTheWantedSpot) {
   struct Row {
     CameraState state;

@@ -1,6 +1,7 @@
 // Casts and overlaps against layer masks and the triggers setting; parts of
 // compound bodies; the order of overlap results; when queries see moves.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "physics_fixture.h"
@@ -77,6 +78,56 @@ TEST_F(QueryTest, CastsHitTheNearestColliderOnTheMaskHonouringTheTriggersSetting
       EXPECT_NEAR(hit.normal.x, -1, 1e-3f) << label;
     }
   }
+}
+
+TEST_F(QueryTest, AllHitsListEveryColliderOnTheLineNearestFirst) {
+  struct Case {
+    const char* what;
+    int mask;
+    QueryTriggers q;
+    float length;
+    std::vector<std::string> expected;
+    std::vector<float> faces;
+  } cases[] = {
+      {"everything", kAll, QueryTriggers::UseGlobal, 100, {"T", "A", "B"}, {2.5f, 4.5f, 7.5f}},
+      {"no triggers", kAll, QueryTriggers::Ignore, 100, {"A", "B"}, {4.5f, 7.5f}},
+      {"one layer", 1 << 2, QueryTriggers::UseGlobal, 100, {"B"}, {7.5f}},
+      {"ends before B", kAll, QueryTriggers::UseGlobal, 6, {"T", "A"}, {2.5f, 4.5f}},
+      {"ends before all", kAll, QueryTriggers::UseGlobal, 2, {}, {}},
+  };
+  for (const Case& c : cases) {
+    const auto ray = Physics::RaycastAll({0, 0, 0}, {2, 0, 0}, c.length, c.mask, c.q);
+    const auto line = Physics::LinecastAll({0, 0, 0}, {c.length, 0, 0}, c.mask, c.q);
+    for (const auto* hits : {&ray, &line}) {
+      std::vector<std::string> names;
+      for (const RaycastHit& h : *hits) names.push_back(h.gameObject()->name);
+      ASSERT_EQ(names, c.expected) << c.what;
+      for (std::size_t i = 0; i < hits->size(); ++i) {
+        EXPECT_NEAR((*hits)[i].distance, c.faces[i], 1e-3f) << c.what << " #" << i;
+        EXPECT_NEAR((*hits)[i].point.x, c.faces[i], 1e-3f) << c.what << " #" << i;
+        EXPECT_NEAR((*hits)[i].normal.x, -1, 1e-3f) << c.what << " #" << i;
+      }
+    }
+  }
+  EXPECT_TRUE(Physics::LinecastAll({0, 0, 0}, {std::nanf(""), 0, 0}).empty());
+  EXPECT_EQ(errors(), 1) << "a line to nowhere is logged, not cast";
+}
+
+TEST_F(PhysicsTest, AllHitsReportEachPartOfABodyAndSkipWhereTheyStartInside) {
+  GameObject* root = object("Body", {0, 0, 0});
+  root->AddComponent<Rigidbody>()->setUseGravity(false);
+  auto* core = root->AddComponent<SphereCollider>();
+  auto* grip = object("Hand", {0, 0, 3}, 0, &root->transform())->AddComponent<BoxCollider>();
+  BoxCollider* wall = box("Wall", {0, 0, -3});
+  auto hits = Physics::RaycastAll({0, 0, 10}, {0, 0, -1});
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0].collider, grip);
+  EXPECT_EQ(hits[1].collider, core);
+  EXPECT_EQ(hits[2].collider, wall);
+  EXPECT_NEAR(hits[1].distance, 9.5f, 1e-4f);
+  hits = Physics::RaycastAll({0, 0, 0}, {0, 0, -1});
+  ASSERT_EQ(hits.size(), 1u) << "a ray from inside the core does not hit it";
+  EXPECT_EQ(hits[0].collider, wall);
 }
 
 TEST_F(QueryTest, OverlapSphereFollowsTheMaskAndTheTriggersSetting) {

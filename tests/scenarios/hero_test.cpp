@@ -3,6 +3,7 @@
 
 #include <array>
 #include <filesystem>
+#include <cmath>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -201,4 +202,108 @@ TEST(Hero, ARunningJumpKeepsItsForwardSpeedInTheAir) {
     EXPECT_NEAR((p[i][2] - p[i - 1][2]) / 0.1f, 5.4f, 0.05f) << "0.1 s step " << i << " at height " << p[i][1];
   EXPECT_GT(run.index(anim("state Fall")), run.index(anim("state Jump"))) << "the fall keeps the speed too";
   EXPECT_LT(run.index(anim("state Fall")), land);
+}
+
+namespace {
+
+float distance(const std::array<float, 3>& a, const std::array<float, 3>& b) {
+  const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The layer-0 states entered after the first line starting with `after`.
+std::vector<std::string> statesAfter(const GameRun& run, const std::string& after) {
+  const std::string head = anim("state ");
+  std::vector<std::string> out;
+  bool on = after.empty();
+  for (auto& l : run.lines()) {
+    if (!on) {
+      on = l.rfind(after, 0) == 0;
+      continue;
+    }
+    if (l.rfind(head, 0) == 0) out.push_back(l.substr(head.size()));
+  }
+  return out;
+}
+
+}  // namespace
+
+// Its view line starts just above the head: looking up tipped it through the
+// hero's own bones, and the camera sat inside the head.
+TEST(Hero, TheCameraBehindATurningHeroStaysOutsideItsBody) {
+  const std::string sample = "where MainCamera\nwhere Characters/Character1/root/spine/head\n";
+  std::string script = "frames 5\naxis Vertical 1\naxis Mouse X 1\nwait 1\n";
+  for (int i = 0; i < 4; ++i) script += "wait 0.5\n" + sample;  // level view
+  script += "axis Mouse Y 0.5\nframes 15\naxis Mouse Y 0\n";    // look up
+  for (int i = 0; i < 4; ++i) script += "wait 0.5\n" + sample;
+  script += "axis Mouse Y -0.5\nframes 15\naxis Mouse Y 0\nwait 1.5\n";  // and level again
+  for (int i = 0; i < 4; ++i) script += "wait 0.5\n" + sample;
+  GameRun run = level("hero-camera-turning", script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto cam = positions(run, "MainCamera");
+  auto head = positions(run, std::string(kHero) + "/root/spine/head");
+  ASSERT_EQ(cam.size(), 12u);
+  ASSERT_EQ(head.size(), 12u);
+  for (std::size_t i = 0; i < cam.size(); ++i) {
+    const float d = distance(cam[i], head[i]);
+    if (i < 4 || i >= 8)
+      EXPECT_NEAR(d, 5.0f, 0.1f) << "sample " << i << ": at its set distance behind the head";
+    else
+      // Looking up, the floor behind the hero pulls the camera in, but not into the hero.
+      EXPECT_GT(d, 1.5f) << "sample " << i;
+  }
+}
+
+TEST(Hero, OneTapGivesOneBlowAndATapInsideTheBlowTheNext) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string after;  // the states counted begin after this line
+    std::vector<std::string> states;
+  } cases[] = {
+      {"one punch", "frames 10\nmouse 0 press\nframes 90\n", "", {"PunchCombo.Punch1", "RunTree.TreeR"}},
+      {"one kick", "frames 10\nmouse 1 press\nframes 90\n", "", {"KickCombo.Kick1", "RunTree.TreeR"}},
+      {"two punches",
+       "frames 10\nmouse 0 press\nframes 12\nmouse 0 press\nframes 90\n",
+       "",
+       {"PunchCombo.Punch1", "PunchCombo.Punch2", "RunTree.TreeR"}},
+      {"one slash",
+       "frames 10\npress C\nframes 60\nmouse 0 press\nframes 90\n",
+       anim("Sword True"),
+       {"SwordCombo_L.slash1", "RunTree.TreeR"}},
+      {"two slashes",
+       "frames 10\npress C\nframes 60\nmouse 0 press\nframes 12\nmouse 0 press\nframes 90\n",
+       anim("Sword True"),
+       {"SwordCombo_L.slash1", "SwordCombo_L.slash2", "RunTree.TreeR"}},
+      {"held, the combo goes on",
+       "frames 10\nmouse 1 hold\nframes 90\nmouse 1 release\nframes 60\n",
+       "",
+       {"KickCombo.Kick1", "KickCombo.Kick2", "RunTree.TreeR"}},
+  };
+  for (const Case& c : cases) {
+    GameRun run = level("hero-taps", c.script);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(statesAfter(run, c.after), c.states) << c.what;
+  }
+}
+
+TEST(Hero, HolsteringMidComboEndsTheAttacks) {
+  struct Case {
+    const char* what;
+    std::string script;
+  } cases[] = {
+      {"after a tap", "frames 10\npress C\nframes 60\nmouse 1 press\nframes 12\npress C\nframes 150\n"},
+      {"while held", "frames 10\npress C\nframes 60\nmouse 1 hold\nframes 8\npress C\nframes 30\nmouse 1 release\nframes 150\n"},
+  };
+  for (const Case& c : cases) {
+    GameRun run = level("hero-holster", c.script);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_GE(run.index(anim("state SwordCombo_R.slash3")), 0) << c.what;
+    ASSERT_GE(run.index(anim("Sword False")), 0) << c.what;
+    const std::vector<std::string> after = statesAfter(run, anim("Sword False"));
+    for (const std::string& s : after)
+      EXPECT_TRUE(s == "RunTree.TreeR" || s == "SwordCombo_R.slash3") << c.what << ": " << s << " after holstering";
+    EXPECT_FALSE(run.has(anim("Attack2 True")) && run.index(anim("Attack2 True")) > run.index(anim("Sword False")))
+        << c.what;
+  }
 }

@@ -191,6 +191,11 @@ bool Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, float maxDi
 bool Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance = 1e30f, int layerMask = kAllLayers);
 bool Linecast(glm::vec3 start, glm::vec3 end, RaycastHit& hit, int layerMask = kAllLayers,
               QueryTriggers q = QueryTriggers::UseGlobal);
+// Every collider the ray or line passes into, each once, nearest first.
+std::vector<RaycastHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance = 1e30f,
+                                   int layerMask = kAllLayers, QueryTriggers q = QueryTriggers::UseGlobal);
+std::vector<RaycastHit> LinecastAll(glm::vec3 start, glm::vec3 end, int layerMask = kAllLayers,
+                                    QueryTriggers q = QueryTriggers::UseGlobal);
 bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit, float maxDistance = 1e30f,
                 int layerMask = kAllLayers, QueryTriggers q = QueryTriggers::UseGlobal);
 // p1, p2: the centres of the capsule's two end spheres.

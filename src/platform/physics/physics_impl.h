@@ -273,6 +273,7 @@ struct PhysicsWorld::Impl {
 
   // Queries.
   bool raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, int mask, bool triggers, RaycastHit* hit);
+  std::vector<RaycastHit> raycastAll(glm::vec3 origin, glm::vec3 dir, float maxDistance, int mask, bool triggers);
   bool sweep(const btConvexShape& shape, glm::vec3 from, glm::quat rot, glm::vec3 dir, float maxDistance, int mask,
              bool triggers, RaycastHit* hit);
   std::vector<Collider*> overlapSphere(glm::vec3 center, float radius, int mask, bool triggers);

@@ -61,6 +61,33 @@ struct RayHits : btCollisionWorld::RayResultCallback {
   }
 };
 
+// Every collider along the ray, each once at its nearest point.
+struct AllRayHits : btCollisionWorld::RayResultCallback {
+  struct Hit {
+    ColRec* rec;
+    btScalar fraction;
+    btVector3 normal;
+  };
+  std::uint32_t mask;
+  bool triggers;
+  std::vector<Hit> hits;
+  AllRayHits(std::uint32_t m, bool t) : mask(m), triggers(t) {}
+  bool needsCollision(btBroadphaseProxy* p) const override { return wanted(p, mask, triggers); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    ColRec* part = hitPart(r.m_collisionObject, r.m_localShapeInfo, mask);
+    if (!part) return m_closestHitFraction;
+    const btVector3 n =
+        normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    auto same = std::find_if(hits.begin(), hits.end(), [&](const Hit& h) { return h.rec == part; });
+    if (same == hits.end())
+      hits.push_back({part, r.m_hitFraction, n});
+    else if (r.m_hitFraction < same->fraction)
+      *same = {part, r.m_hitFraction, n};
+    m_collisionObject = r.m_collisionObject;
+    return m_closestHitFraction;  // left at 1, so Bullet goes on past this hit
+  }
+};
+
 struct SweepHits : btCollisionWorld::ConvexResultCallback {
   std::uint32_t mask;
   bool triggers;
@@ -146,6 +173,28 @@ bool PhysicsWorld::Impl::raycast(glm::vec3 origin, glm::vec3 dir, float maxDista
   return true;
 }
 
+std::vector<RaycastHit> PhysicsWorld::Impl::raycastAll(glm::vec3 origin, glm::vec3 dir, float maxDistance, int mask,
+                                                       bool triggers) {
+  std::vector<RaycastHit> out;
+  const float len = std::min(maxDistance, kMaxCast);
+  const float dl = glm::length(dir);
+  if (!(len > 0) || dl <= 0) return out;
+  dir /= dl;
+  syncForQuery();
+  AllRayHits cb(static_cast<std::uint32_t>(mask), triggers);
+  world.rayTest(toBt(origin), toBt(origin + dir * len), cb);
+  // Equal distances keep the order the colliders were made, so runs repeat.
+  std::sort(cb.hits.begin(), cb.hits.end(), [](const AllRayHits::Hit& a, const AllRayHits::Hit& b) {
+    return a.fraction != b.fraction ? a.fraction < b.fraction : a.rec->serial < b.rec->serial;
+  });
+  out.resize(cb.hits.size());
+  for (std::size_t i = 0; i < cb.hits.size(); ++i) {
+    const float distance = cb.hits[i].fraction * len;
+    fillHit(&out[i], cb.hits[i].rec, origin + dir * distance, toGlm(cb.hits[i].normal), distance);
+  }
+  return out;
+}
+
 bool PhysicsWorld::Impl::sweep(const btConvexShape& shape, glm::vec3 from, glm::quat rot, glm::vec3 dir,
                                float maxDistance, int mask, bool triggers, RaycastHit* hit) {
   const float len = std::min(maxDistance, kMaxCast);
@@ -198,6 +247,20 @@ bool Linecast(glm::vec3 start, glm::vec3 end, RaycastHit& hit, int layerMask, Qu
   if (badQuery("Linecast", start, end, 0)) return false;
   PhysicsWorld::Impl* w = world();
   return w && w->raycast(start, end - start, glm::length(end - start), layerMask, hitsTriggers(q), &hit);
+}
+
+std::vector<RaycastHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance, int layerMask,
+                                   QueryTriggers q) {
+  if (badQuery("RaycastAll", origin, direction, maxDistance)) return {};
+  PhysicsWorld::Impl* w = world();
+  return w ? w->raycastAll(origin, direction, maxDistance, layerMask, hitsTriggers(q)) : std::vector<RaycastHit>{};
+}
+
+std::vector<RaycastHit> LinecastAll(glm::vec3 start, glm::vec3 end, int layerMask, QueryTriggers q) {
+  if (badQuery("LinecastAll", start, end, 0)) return {};
+  PhysicsWorld::Impl* w = world();
+  return w ? w->raycastAll(start, end - start, glm::length(end - start), layerMask, hitsTriggers(q))
+           : std::vector<RaycastHit>{};
 }
 
 bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit, float maxDistance,
