@@ -66,6 +66,9 @@ void AdsManager::Start() {
   RequestInterstitial();
   RequestRewarded();
   AppOpenAds::instance->LoadAd();
+  // A player who has removed the adverts gets no banner views at all: they
+  // would appear by themselves once loaded.
+  if (adsRemoved()) return;
   RequestBanner();
   RequestMediumRectangle();
 }
@@ -107,10 +110,15 @@ void AdsManager::HideAdmoRectangel() {
 
 void AdsManager::Show_Interstitial() {
   if (adsRemoved()) return;
-  if (interstitial && interstitial->isLoaded())
+  if (interstitial && interstitial->isLoaded()) {
+    // The focus gain when it closes must not bring an app-open advert straight
+    // after it: the networks forbid two full-screen adverts back to back.
+    // Without an app-open manager there is nothing to hold back.
+    if (AppOpenAds* appOpen = AppOpenAds::instance.get()) appOpen->isInterstitialAd = true;
     interstitial->show();
-  else
+  } else {
     RequestInterstitial();
+  }
 }
 
 void AdsManager::ShowRewardedVideo() {

@@ -46,6 +46,14 @@ bool AppOpenAds::IsAdAvailable() const {
 
 void AppOpenAds::ShowAdIfAvailable() {
   if (!IsAdAvailable() || isShowingAd) return;
+  // A presentation that failed is tried again later; its handlers are already
+  // there, and a second set would report every event (the paid one too) twice.
+  if (subscribed_.lock() != ad) subscribe();
+  ad->show();
+}
+
+void AppOpenAds::subscribe() {
+  subscribed_ = ad;
   // Handlers go through a safe reference: the advert may outlive this component.
   Ref<AppOpenAds> self(this);
   ad->onAdClosed += [self] {
@@ -63,7 +71,6 @@ void AppOpenAds::ShowAdIfAvailable() {
   ad->onPaidEvent += [self](const ads::AdValue& v) {
     if (auto* me = self.get()) me->HandlePaidEvent(v);
   };
-  ad->show();
 }
 
 void AppOpenAds::OnApplicationFocus(bool focus) {

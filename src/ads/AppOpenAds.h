@@ -41,7 +41,10 @@ class AppOpenAds : public Component {
   void HandleAdDidRecordImpression();
   void HandlePaidEvent(const ads::AdValue& value);
 
+  void subscribe();
+
   std::shared_ptr<ads::AppOpenAd> retired_;
+  std::weak_ptr<ads::AppOpenAd> subscribed_;  // the advert that has our handlers
 };
 
 }  // namespace ht

@@ -66,7 +66,7 @@ class AdsManagerTest : public test::AdsTest {
 };
 
 TEST_F(AdsManagerTest, StartInitialisesTheSdkAndRequestsEveryAdvertInOrder) {
-  start(1);  // "removeads" does not hold back the start-up requests
+  start();
   const std::vector<std::string> expected{
       "initialize",
       "interstitial create I", "interstitial load I",
@@ -88,26 +88,47 @@ TEST_F(AdsManagerTest, StartInitialisesTheSdkAndRequestsEveryAdvertInOrder) {
   EXPECT_EQ(count("HandleRewardedAdLoaded event received"), 1);
 }
 
+TEST_F(AdsManagerTest, WithAdvertsRemovedStartRequestsNoBannerViews) {
+  start(1);
+  // Banner views appear by themselves once loaded, so none is made at all.
+  const std::vector<std::string> expected{
+      "initialize",
+      "interstitial create I", "interstitial load I",
+      "rewarded create R", "rewarded load R",
+      "appopen load O portrait",
+      "initialized"};
+  EXPECT_EQ(adTrace(), expected);
+  after(2);
+  EXPECT_FALSE(ads_->bannerView);
+  EXPECT_FALSE(ads_->mediumRectangle);
+  EXPECT_TRUE(ads_->rewardedAd->isLoaded());
+  EXPECT_TRUE(appOpen_->ad);
+}
+
 TEST_F(AdsManagerTest, RemoveadsOfOneAloneSwitchesOffBannersAndInterstitials) {
   struct Case {
     std::optional<int> removeads;
     bool shown;
   };
+  auto visible = [](const std::unique_ptr<ads::BannerView>& v) { return v && v->visible(); };
   for (const Case c : {Case{std::nullopt, true}, Case{0, true}, Case{2, true}, Case{1, false}}) {
     SCOPED_TRACE(c.removeads.value_or(-1));
     AdsManager::instance = nullptr;
     startLoaded(c.removeads);
+    EXPECT_EQ(visible(ads_->bannerView), c.shown) << "loaded banners appear by themselves";
+    EXPECT_EQ(visible(ads_->mediumRectangle), c.shown);
     // The hide operations ignore the key.
     ads_->HideAdmobBanner();
     ads_->HideAdmoRectangel();
-    EXPECT_FALSE(ads_->bannerView->visible());
-    EXPECT_FALSE(ads_->mediumRectangle->visible());
+    EXPECT_FALSE(visible(ads_->bannerView));
+    EXPECT_FALSE(visible(ads_->mediumRectangle));
 
     ads_->ShowAdmobBanner();
     ads_->ShowAdmob_MR_Banner();
     ads_->Show_Interstitial();
-    EXPECT_EQ(ads_->bannerView->visible(), c.shown);
-    EXPECT_EQ(ads_->mediumRectangle->visible(), c.shown);
+    after(2);  // time for a banner requested by a show operation to load
+    EXPECT_EQ(visible(ads_->bannerView), c.shown);
+    EXPECT_EQ(visible(ads_->mediumRectangle), c.shown);
     EXPECT_EQ(covered(), c.shown);
     closeCover();
 
@@ -137,20 +158,46 @@ TEST_F(AdsManagerTest, ShowOperationsRequestWhatIsNotThereYet) {
   EXPECT_EQ(count("trace: ads interstitial create I"), 2);
 }
 
-TEST_F(AdsManagerTest, AClosedInterstitialIsReplacedAndDoesNotSetTheSkipFlag) {
+TEST_F(AdsManagerTest, AClosedInterstitialIsReplacedAndBringsNoAppOpenAdvertStraightAfter) {
   startLoaded();
   auto* shown = ads_->interstitial.get();
   ads_->Show_Interstitial();
   EXPECT_TRUE(covered());
-  EXPECT_FALSE(appOpen_->isInterstitialAd);
+  EXPECT_TRUE(appOpen_->isInterstitialAd);
   after(0);
   EXPECT_FALSE(app_.focused());
 
   closeCover();
+  EXPECT_TRUE(app_.focused());
   EXPECT_EQ(count("HandleAdClosed event received"), 1);
   EXPECT_NE(ads_->interstitial.get(), shown);
-  // Back from a menu's interstitial, the app-open advert shows.
+  // Two full-screen adverts back to back break the networks' rules.
+  EXPECT_EQ(count("trace: ads appopen show"), 0);
+  EXPECT_FALSE(appOpen_->isInterstitialAd);
+
+  // A later return to the app is a plain one.
+  app_.setFocus(false);
+  app_.setFocus(true);
+  after(0);
   EXPECT_EQ(count("Displayed app open ad"), 1);
+}
+
+TEST_F(AdsManagerTest, AnInterstitialThatIsNotShownLeavesTheSkipFlagAlone) {
+  start();  // still loading
+  ads_->Show_Interstitial();
+  EXPECT_FALSE(covered());
+  EXPECT_FALSE(appOpen_->isInterstitialAd);
+}
+
+TEST_F(AdsManagerTest, WithoutAnAppOpenManagerTheInterstitialStillShows) {
+  startLoaded();
+  e_.destroy(appOpen_);
+  after(0);
+  ASSERT_FALSE(AppOpenAds::instance);
+  ads_->Show_Interstitial();
+  EXPECT_TRUE(covered());
+  const auto& lines = Log::get().captured();
+  EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("error: "); }));
 }
 
 TEST_F(AdsManagerTest, BannerTapLogsAndItsCloseReplacesALoadedInterstitial) {
@@ -265,7 +312,7 @@ TEST_F(AdsManagerTest, EnableAdsShowsTheRectangleWhileEnabledAndSetsTheSkipFlag)
     sw->SetActive(true);
     EXPECT_TRUE(appOpen_->isInterstitialAd);
     EXPECT_EQ(covered(), c.shown);
-    EXPECT_EQ(ads_->mediumRectangle->visible(), c.shown);
+    EXPECT_EQ(ads_->mediumRectangle && ads_->mediumRectangle->visible(), c.shown);
 
     // Either way, the next focus gain is swallowed: the one after the
     // interstitial, or the next return to the app when none was shown.
@@ -281,7 +328,7 @@ TEST_F(AdsManagerTest, EnableAdsShowsTheRectangleWhileEnabledAndSetsTheSkipFlag)
 
     ads_->ShowAdmob_MR_Banner();
     sw->SetActive(false);
-    EXPECT_FALSE(ads_->mediumRectangle->visible());
+    EXPECT_FALSE(ads_->mediumRectangle && ads_->mediumRectangle->visible());
     e_.destroy(&ads_->gameObject());
     e_.destroy(sw);
     AdSdk::get().closeFullScreen();

@@ -156,8 +156,13 @@ TEST_F(AppOpenAdsTest, AFailedPresentationIsLoggedAndTheAdvertIsTriedAgainLater)
   closeCover();
   EXPECT_EQ(shows(), 2);
   EXPECT_TRUE(manager_->isShowingAd);
-  // Each attempt subscribed the handlers again, so the same advert reports twice.
-  EXPECT_EQ(count("Displayed app open ad"), 2);
+  // The second attempt keeps the first one's handlers: every event is handled once.
+  EXPECT_EQ(count("Displayed app open ad"), 1);
+  EXPECT_EQ(count("Recorded ad impression"), 1);
+  EXPECT_EQ(count("Received paid event. (currency: USD, value: 1000"), 1);
+  closeCover();
+  EXPECT_EQ(count("Closed app open ad"), 1);
+  EXPECT_EQ(count("Failed to present the ad (reason: Another full-screen ad is already showing.)"), 1);
 }
 
 }  // namespace

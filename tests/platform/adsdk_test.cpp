@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,6 +190,54 @@ TEST_F(AdSdkTest, FullScreenAdvertsTakeFocusUntilClosed) {
   EXPECT_EQ(seen, (std::vector<std::string>{"opening, focused 0", "closed", "opening, focused 0", "reward coins",
                                             "closed", "opening, focused 0", "closed"}));
   EXPECT_FALSE(sdk().closeFullScreen()) << "nothing left to close";
+}
+
+TEST_F(AdSdkTest, WhatCoversTheGamePausesTheAppFromFocusLossUntilClosed) {
+  Engine& engine = blank();
+  sdk().setLoadDelay(0);
+  InterstitialAd inter("unit-i");
+  BannerView banner("unit-b", AdSize{320, 100}, AdPosition::Top);
+  inter.loadAd();
+  banner.loadAd();
+  pumpAt(clock);
+  auto lifecycle = [] {
+    std::vector<std::string> out;
+    for (const auto& l : Log::get().captured())
+      if (l.starts_with("trace: app ") || l.starts_with("trace: focus ") || l.ends_with(" closed") ||
+          l.ends_with(" opened"))
+        out.push_back(l.substr(7));
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> cover;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"interstitial", [&] { inter.show(); },
+       {"focus lost", "app paused", "ads interstitial opened", "ads interstitial closed", "app resumed",
+        "focus gained"}},
+      {"advertiser's page of a tapped banner", [&] { banner.click(); },
+       {"focus lost", "app paused", "ads banner opened", "ads banner closed", "app resumed", "focus gained"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log::get().clearCaptured();
+    c.cover();
+    EXPECT_FALSE(app.paused()) << "the change comes between frames";
+    pumpAt(clock + 1);
+    EXPECT_TRUE(app.paused());
+    EXPECT_TRUE(engine.paused());
+    const long long frames = engine.time.frameCount;
+    engine.frame(1.0 / 60);
+    EXPECT_EQ(engine.time.frameCount, frames);
+    ASSERT_TRUE(sdk().closeFullScreen());
+    EXPECT_TRUE(app.paused());
+    pumpAt(clock + 1);
+    EXPECT_FALSE(app.paused());
+    EXPECT_FALSE(engine.paused());
+    EXPECT_EQ(lifecycle(), c.expected);
+  }
 }
 
 TEST_F(AdSdkTest, ShowThatCannotHappenFailsWithoutTakingFocus) {

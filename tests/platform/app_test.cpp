@@ -173,5 +173,24 @@ TEST_F(AppTest, FocusWithoutAnEngine) {
   EXPECT_EQ(logged("trace: focus lost"), 1u);
 }
 
+TEST_F(AppTest, PauseTracesEachChangeAndHoldsTheCurrentEngine) {
+  Engine& e = blank();
+  App app;
+  const long long before = e.time.frameCount;
+  app.setPaused(true);
+  app.setPaused(true);
+  EXPECT_TRUE(app.paused());
+  EXPECT_TRUE(e.paused());
+  e.frame(1.0 / 60);
+  EXPECT_EQ(e.time.frameCount, before);
+  app.setPaused(false);
+  app.setPaused(false);
+  EXPECT_FALSE(e.paused());
+  e.frame(1.0 / 60);
+  EXPECT_EQ(e.time.frameCount, before + 1);
+  EXPECT_EQ(logged("trace: app paused"), 1u);
+  EXPECT_EQ(logged("trace: app resumed"), 1u);
+}
+
 }  // namespace
 }  // namespace ht

@@ -210,6 +210,44 @@ TEST_F(CoreTest, RoutinesRunTheirFirstStepAtOnceAndWaitOnGameTime) {
   EXPECT_EQ(w->log.back(), "slept");
 }
 
+TEST_F(CoreTest, APausedEngineRunsNothingAndLosesNoTime) {
+  e.createObject("o")->AddComponent<FrameOrder>();
+  auto* w = e.createObject("w")->AddComponent<Waiter>();
+  int inputs = 0, physics = 0, anims = 0;
+  e.hooks.sampleInput = [&] { ++inputs; };
+  e.hooks.physicsStep = [&](float) { ++physics; };
+  e.hooks.animationPass = [&] { ++anims; };
+  frames(2, 0.02);
+  w->StartCoroutine(w->sleep(0.05));
+  const double gameTime = e.time.time, realTime = e.time.unscaledTime;
+  const long long frameCount = e.time.frameCount;
+  gEvents.clear();
+  inputs = physics = anims = 0;
+
+  e.setPaused(true);
+  Ref<GameObject> doomed(e.createObject("doomed"));
+  e.destroy(doomed.get());
+  frames(300, 0.02);  // six seconds covered
+  EXPECT_TRUE(gEvents.empty()) << "no update, fixed step, routine or late update";
+  EXPECT_EQ(inputs + physics + anims, 0);
+  EXPECT_EQ(e.time.time, gameTime);
+  EXPECT_EQ(e.time.unscaledTime, realTime);
+  EXPECT_EQ(e.time.frameCount, frameCount);
+  EXPECT_TRUE(w->log.empty()) << "a wait of game time stands still";
+  EXPECT_TRUE(doomed) << "removals wait for the next frame that runs";
+
+  e.setPaused(false);
+  frames(1, 0.02);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"fixed", "update", "routine", "late"}));
+  EXPECT_EQ(inputs, 1);
+  EXPECT_EQ(physics, 1);
+  EXPECT_EQ(anims, 1);
+  EXPECT_FALSE(doomed);
+  EXPECT_NEAR(e.time.time, gameTime + 0.02, 1e-6) << "one frame's worth, not the pause";
+  frames(2, 0.02);
+  EXPECT_EQ(w->log, std::vector<std::string>{"slept"});
+}
+
 TEST_F(CoreTest, RoutinesEndWithTheirOwnersObject) {
   GameObject* o = e.createObject("w");
   auto* w = o->AddComponent<Waiter>();

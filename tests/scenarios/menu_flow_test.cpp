@@ -11,8 +11,7 @@ namespace {
 const char* kIntoLevelOne =
     "wait 7\n"
     "click Canvas/MainMenuPanel/BtnPlay\n"
-    "wait 0.5\nad close\n"     // the interstitial of Play
-    "wait 0.5\nad close\n"     // the app-open advert that follows its focus gain
+    "wait 0.5\nad close\n"     // the interstitial of Play; no app-open advert follows it
     "wait 0.5\n"
     "click Canvas/CharacterPanel/BtnNext\nframes 2\n"
     "click Canvas/CharacterPanel/BtnBuy\nframes 2\n"
@@ -53,7 +52,7 @@ TEST(MenuFlow, FromTheLoadingScreenToTheChosenCharacterInLevelOne) {
 
   // A new process starts from what was saved: the bought character is open.
   GameRun again = runGame(d, "--trace --scene MainMenu",
-                          "wait 2\nclick Canvas/MainMenuPanel/BtnPlay\nwait 0.5\n"
+                          "wait 2\nclick Canvas/MainMenuPanel/BtnPlay\nwait 0.5\nad close\nwait 0.5\n"
                           "click Canvas/CharacterPanel/BtnNext\nframes 2\n");
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.index("trace: shown Canvas/CharacterPanel/BtnBuy"), -1) << "no buying twice";

@@ -234,7 +234,12 @@ void AdSdk::enqueue(int id, std::function<void()> run) { queue_.push_back(Queued
 
 void AdSdk::openCover(int id, std::function<void()> close) {
   cover_ = Cover{id, std::move(close), now() + autoClose_};
-  enqueue(0, [] { App::current().setFocus(false); });
+  // As on a phone: the covered app loses focus, then is paused.
+  enqueue(0, [] {
+    App& app = App::current();
+    app.setFocus(false);
+    app.setPaused(true);
+  });
 }
 
 void AdSdk::showFullScreen(FullScreenAd& ad) {
@@ -276,7 +281,11 @@ bool AdSdk::closeFullScreen() {
   Cover c = std::move(*cover_);
   cover_.reset();
   if (c.close) c.close();
-  enqueue(0, [] { App::current().setFocus(true); });
+  enqueue(0, [] {
+    App& app = App::current();
+    app.setPaused(false);
+    app.setFocus(true);
+  });
   return true;
 }
 

@@ -108,4 +108,11 @@ void App::setFocus(bool focused) {
   if (Engine* e = Engine::currentOrNull()) e->broadcastFocus(focused);
 }
 
+void App::setPaused(bool paused) {
+  if (paused_ != paused) Log::get().trace(paused ? "app paused" : "app resumed");
+  paused_ = paused;
+  // Also without a change: an engine made while the app was paused follows too.
+  if (Engine* e = Engine::currentOrNull()) e->setPaused(paused);
+}
+
 }  // namespace ht

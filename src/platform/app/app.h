@@ -42,6 +42,12 @@ class App {
   void setFocus(bool focused);
   bool focused() const { return focused_; }
 
+  // Paused while something else covers the app (a full-screen advert, the
+  // advertiser's page): the engine runs no frames, so no game time passes.
+  // A change shows in the trace; the current engine always follows.
+  void setPaused(bool paused);
+  bool paused() const { return paused_; }
+
   // Collects finished browser launches; openURL also does this.
   void reap();
 
@@ -50,6 +56,7 @@ class App {
   bool online_ = true;
   Reachability onlineKind_ = Reachability::ViaLocalAreaNetwork;
   bool focused_ = true;
+  bool paused_ = false;
   std::vector<int> children_;  // launched helper processes not yet collected
 };
 

@@ -97,6 +97,7 @@ void Engine::runStarts() {
 }
 
 void Engine::frame(double dt) {
+  if (paused_) return;
   time.unscaledDeltaTime = static_cast<float>(dt);
   time.deltaTime = static_cast<float>(dt * time.timeScale);
   time.unscaledTime += dt;

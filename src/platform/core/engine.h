@@ -86,8 +86,12 @@ class Engine {
   FrameHooks hooks;
   Scheduler scheduler;
 
-  // One frame of the given real length, in the engine's fixed order.
+  // One frame of the given real length, in the engine's fixed order. While
+  // paused a frame does nothing at all: no input, no game or real time, no
+  // hooks, routines, removals or loads; they carry on once resumed.
   void frame(double unscaledDt);
+  void setPaused(bool p) { paused_ = p; }
+  bool paused() const { return paused_; }
   void setTimeScale(float s);
 
   // Objects. A created object is live at once (active, in the current scene).
@@ -185,6 +189,7 @@ class Engine {
   std::vector<GameObject*> removals_;
   std::vector<Component*> compRemovals_;
   std::optional<int> pendingLoad_;
+  bool paused_ = false;
   int sceneIndex_ = -1;
   std::string sceneName_;
   std::string contentDir_;
