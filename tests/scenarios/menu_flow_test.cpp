@@ -32,7 +32,9 @@ TEST(MenuFlow, FromTheLoadingScreenToTheChosenCharacterInLevelOne) {
 
   int menu = run.index("trace: scene loaded 1 MainMenu");
   ASSERT_GE(menu, 0);
-  EXPECT_GT(run.index("trace: ads banner load test-banner"), menu);
+  int banner = run.index("trace: ads banner load test-banner");
+  EXPECT_GE(banner, 0);
+  EXPECT_LT(banner, menu) << "the managers start with the loading screen";
   EXPECT_GT(run.index("trace: ads banner show test-banner"), menu) << "banner requested and shown";
   EXPECT_GT(run.index("trace: ads banner hide test-medium"), menu) << "medium rectangle hidden";
   EXPECT_GT(run.index("trace: ads interstitial show"), menu) << "Play shows the interstitial";
