@@ -14,6 +14,8 @@
 #include "ads/ads_fixture.h"
 #include "platform/core/content.h"
 #include "platform/core/reflect.h"
+#include "platform/ui/ui.h"
+#include "progress/Preferences.h"
 #include "test_support.h"
 
 namespace ht {
@@ -241,6 +243,41 @@ TEST_F(AdContentTest, ARewardWhoseTargetIsGoneIsReportedAndTheRestStillRun) {
   closeCover();
   EXPECT_EQ(hits("Coins"), 1);
   EXPECT_EQ(count("error: VideoReward on Coins: onReward 0: the target object is missing"), 1);
+}
+
+// The shipped scenes, the menu visited twice: every button of the menu, shown
+// or hidden, still reaches a live object, and there is one manager of each kind.
+class ShippedMenuTest : public test::AdsTest {
+ protected:
+  void TearDown() override {
+    Preferences::ResetForTests();
+    test::AdsTest::TearDown();
+  }
+};
+
+TEST_F(ShippedMenuTest, EveryButtonReachesALiveObjectOnTheSecondVisit) {
+  e_.setContentDir(HT_CONTENT_DIR);
+  try {
+    e_.loadBuildList();
+    e_.loadSceneNow(0);
+    after(0);
+    e_.loadSceneNow(1);
+    after(2);
+    e_.loadSceneNow(1);
+    after(0);
+  } catch (const ContentError& err) {
+    FAIL() << err.text();
+  }
+  EXPECT_EQ(e_.findObjectsOfType<AppOpenAds>(true).size(), 1u);
+  EXPECT_EQ(e_.findObjectsOfType<AdsManager>(true).size(), 1u);
+  int calls = 0;
+  for (Button* b : e_.findObjectsOfType<Button>(true)) {
+    const std::vector<ButtonCall> onClick = b->onClick.vec();
+    for (std::size_t i = 0; i < onClick.size(); ++i, ++calls)
+      EXPECT_TRUE(onClick[i].target.get()) << b->gameObject().path() << " onClick " << i << " " << onClick[i].type << "."
+                                           << onClick[i].op;
+  }
+  EXPECT_GT(calls, 40);
 }
 
 }  // namespace
