@@ -1,8 +1,11 @@
 #include "ads/register_ads.h"
 
+#include "ads/AdsBootstrap.h"
 #include "ads/AdsManager.h"
 #include "ads/AppOpenAds.h"
 #include "ads/EnableAds.h"
+#include "ads/MenuAds.h"
+#include "ads/VideoReward.h"
 
 namespace ht {
 
@@ -12,6 +15,9 @@ void registerAdsTypes() {
     r.add<AppOpenAds>("AppOpenAds");
     r.add<AdsManager>("AdsManager");
     r.add<EnableAds>("EnableAds");
+    r.add<AdsBootstrap>("AdsBootstrap");
+    r.add<MenuAds>("MenuAds");
+    r.add<VideoReward>("VideoReward");
     return true;
   }();
   (void)once;

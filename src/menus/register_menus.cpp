@@ -26,7 +26,7 @@ void registerMenuTypes() {
     r.add<GameTypeMain>("GameTypeMain");
     r.add<LevelSelection>("LevelSelection");
     registerCharacterTypes();
-    // The menu scene carries the advert manager its buttons call.
+    // The menu scene carries the advert bootstrap and the forwarder its buttons call.
     registerAdsTypes();
     return true;
   }();
