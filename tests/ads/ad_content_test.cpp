@@ -237,9 +237,10 @@ TEST_F(AdContentTest, ARewardWhoseTargetIsGoneIsReportedAndTheRestStillRun) {
               {{"type", "VideoReward"},
                {"onReward", {{{"object", "Gone"}, {"call", "RewardProbe.Hit"}}, {{"object", "Coins"}, {"call", "RewardProbe.Hit"}}}}}}}}}}});
   atMenu();
-  showVideo("Coins");
+  // Gone before the video: frames stand still while it covers the game.
   e_.destroy(e_.findPath("Gone"));
   after(0);
+  showVideo("Coins");
   closeCover();
   EXPECT_EQ(hits("Coins"), 1);
   EXPECT_EQ(count("error: VideoReward on Coins: onReward 0: the target object is missing"), 1);

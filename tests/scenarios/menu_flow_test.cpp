@@ -155,7 +155,6 @@ TEST(MenuFlow, CoinsEarnedByAVideoBuyACharacter) {
   GameRun run = runGame(d, "--trace",
                         "wait 6\n"
                         "click Canvas/MainMenuPanel/BtnPlay\nwait 0.5\nad close\n"  // Play's interstitial
-                        "wait 0.5\nad close\n"                                      // and the app-open after it
                         "wait 0.5\nclick Canvas/CharacterPanel/BtnNext\nframes 2\n"
                         "click Canvas/CharacterPanel/BtnBuy\nframes 2\n"            // 450 of 500: not enough
                         "click Canvas/CharacterPanel/BtnGetCoins\nwait 0.5\nad close\nframes 2\n"
