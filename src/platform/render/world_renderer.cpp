@@ -70,8 +70,7 @@ class SceneRenderer : public WorldRenderer {
  private:
   struct Item {
     Instance inst;
-    int bucket;   // kind, or kMeshKinds + kind when see-through
-    float depth;  // along the view, for the see-through ones
+    int bucket;  // kind, or kMeshKinds + kind when see-through
   };
   struct Node {
     GameObject* obj;
@@ -151,7 +150,6 @@ class SceneRenderer : public WorldRenderer {
     bool seeThrough = mr.color.w < 1.0f;
     if (seeThrough && mr.color.w <= 0.0f) return;
     it.bucket = static_cast<int>(*kind) + (seeThrough ? kMeshKinds : 0);
-    it.depth = 0;
     items_.push_back(it);
   }
 
