@@ -26,6 +26,22 @@ class Camera : public Component {
   float farClip = 500;
 };
 
+// The scene's light, fog and sky. The sun shines along the object's forward
+// axis. Colours are written as a colour picker shows them (sRGB).
+class Lighting : public Component {
+ public:
+  static void describe(TypeBuilder<Lighting>& t);
+  glm::vec3 sunColor{1.0f, 0.95f, 0.85f};
+  float sunIntensity = 1.2f;
+  glm::vec3 skyColor{0.32f, 0.55f, 0.90f};      // straight up; also the ambient from above
+  glm::vec3 horizonColor{0.78f, 0.87f, 0.96f};  // the sky at the horizon, and the fog
+  glm::vec3 groundColor{0.46f, 0.42f, 0.36f};   // ambient from below
+  float ambientIntensity = 0.55f;
+  float fogStart = 40;  // metres from the camera
+  float fogEnd = 300;
+  float shadowDistance = 60;  // shadows reach this far from the camera
+};
+
 void registerRenderTypes();
 
 }  // namespace ht
