@@ -165,7 +165,13 @@ void Audio::reset() {
   played.clear();
   paused_ = false;
   if (!mixer_) return;
-  Mix_HaltChannel(-1);
+  // A clip already started rings out; only loops would go on for ever.
+  for (std::size_t ch = 0; ch < mixer_->channels.size(); ++ch) {
+    const int c = static_cast<int>(ch);
+    if (AudioSource* src = mixer_->channels[ch].source.get(); src && src->loop && !mixer_->channels[ch].oneShot)
+      Mix_HaltChannel(c);
+    Mix_Resume(c);
+  }
   mixer_->channels.clear();
 }
 

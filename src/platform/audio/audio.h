@@ -41,8 +41,8 @@ class AudioSource : public Component {
   // 0 plays flat (as sources under a Canvas always do), 1 falls off and pans
   // with the position relative to the listener.
   float spatialBlend = 1;
-  float minDistance = 1;    // full volume up to here
-  float maxDistance = 500;  // silent beyond
+  float minDistance = 5;    // full volume up to here: a step or two from the camera
+  float maxDistance = 150;  // silent beyond
   // Keeps playing through the global audio pause (a game-over jingle).
   bool ignoreListenerPause = false;
 
@@ -79,7 +79,7 @@ class Audio {
   void setPaused(bool on);
   bool paused() const { return paused_; }
   // Back to a fresh start between runs: nothing played, no pause, no trace
-  // line. An open mixer stays open; its channels stop.
+  // line. An open mixer stays open; loops stop, other clips ring out.
   void reset();
 
   // Opens the sound device. Clips are NAME.wav or NAME.ogg in soundsDir.
