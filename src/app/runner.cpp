@@ -34,7 +34,7 @@ namespace ht {
 const char* usageText() {
   return "usage: herotrials [--headless] [--data-dir DIR] [--scene NAME|INDEX] [--dt SECONDS]\n"
          "                  [--frames N | --seconds S] [--script FILE] [--seed N] [--log FILE]\n"
-         "                  [--trace] [--offline] [--content DIR] [--set KEY=VALUE] [--help]\n";
+         "                  [--trace] [--offline] [--mute] [--content DIR] [--set KEY=VALUE] [--help]\n";
 }
 
 namespace {
@@ -88,6 +88,8 @@ std::string parseArgs(int argc, const char* const* argv, RunOptions& o) {
       o.trace = true;
     } else if (a == "--offline") {
       o.offline = true;
+    } else if (a == "--mute") {
+      o.mute = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--data-dir") {
@@ -157,9 +159,11 @@ class RunContext {
  private:
   std::optional<int> setupServices();
   std::optional<int> setupScene();
+  void setupSound();
 
   const RunOptions& opts_;
   bool ownsLogFile_ = false;
+  bool ownsMixer_ = false;
   std::optional<Script> script_;
   std::optional<PrefStore> prefs_;
   std::optional<InputState> input_;
@@ -185,6 +189,7 @@ RunContext::~RunContext() {
   InputState::setCurrent(nullptr);
   PrefStore::setCurrent(nullptr);
   Audio::get().reset();
+  if (ownsMixer_) Audio::get().closeMixer();
   Settings::get().clear();
   Log& log = Log::get();
   log.flush();
@@ -232,6 +237,7 @@ std::optional<int> RunContext::setup() {
   }
 
   if (auto status = setupServices()) return status;
+  setupSound();
   if (auto status = setupScene()) return status;
   if (script_) player_.emplace(std::move(*script_), *engine_, *input_, *touch_, *app_);
   return std::nullopt;
@@ -287,6 +293,18 @@ std::optional<int> RunContext::setupServices() {
   return std::nullopt;
 }
 
+// Windowed runs are heard unless muted; headless ones never open a device. No
+// device is no reason to stop: the game goes on silent.
+void RunContext::setupSound() {
+  if (opts_.headless || opts_.mute) return;
+  const std::string content = opts_.contentDir.empty() ? HT_CONTENT_DIR : opts_.contentDir;
+  std::string err;
+  if (Audio::get().openMixer(content + "/sounds", err))
+    ownsMixer_ = true;
+  else
+    Log::get().error(err, "; playing without sound");
+}
+
 std::optional<int> RunContext::setupScene() {
   registerGameTypes();
   Engine& engine = engine_.emplace();
@@ -297,6 +315,8 @@ std::optional<int> RunContext::setupScene() {
   }
   installAnimationPass(engine);
   engine.setContentDir(opts_.contentDir.empty() ? HT_CONTENT_DIR : opts_.contentDir);
+  // After removals, so a sound whose object went this frame stops with it.
+  if (ownsMixer_) engine.hooks.endOfFrame = [&engine] { Audio::get().update(engine); };
   engine.hooks.sampleInput = [this] {
     input_->beginFrame();
     touch_->beginFrame();

@@ -23,6 +23,7 @@ struct RunOptions {
   std::string logFile;
   bool trace = false;
   bool offline = false;
+  bool mute = false;  // a windowed run that opens no sound device
   std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
   bool help = false;
 };

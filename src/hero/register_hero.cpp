@@ -2,6 +2,7 @@
 
 #include "hero/HeroCamera.h"
 #include "hero/HeroCtrl.h"
+#include "hero/HeroSounds.h"
 
 namespace ht {
 
@@ -10,6 +11,7 @@ void registerHeroTypes() {
     Registry& r = Registry::get();
     r.add<HeroCtrl>("HeroCtrl");
     registerHeroCameraType();
+    registerHeroSoundsType();
     return true;
   }();
   (void)once;

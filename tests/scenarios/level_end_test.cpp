@@ -102,9 +102,12 @@ TEST(LevelEnd, TheBombAttackAtOneTargetOfLevelThreeKillsItOnce) {
   int bomb = run.index("trace: spawned ColorBomb");
   ASSERT_GE(bomb, 0);
   auto lines = run.lines();
-  ASSERT_GT(lines.size(), static_cast<std::size_t>(bomb + 2));
-  EXPECT_EQ(lines[static_cast<std::size_t>(bomb + 1)], "trace: spawned ColorBomb") << "three bombs in one frame";
-  EXPECT_EQ(lines[static_cast<std::size_t>(bomb + 2)], "trace: spawned ColorBomb");
+  // Each bomb's blast sound is traced as it spawns; the spawns themselves still come together.
+  std::vector<std::string> spawns;
+  for (std::size_t i = static_cast<std::size_t>(bomb); i < lines.size() && spawns.size() < 3; ++i)
+    if (lines[i].rfind("trace: sound ", 0) != 0) spawns.push_back(lines[i]);
+  EXPECT_EQ(spawns, std::vector<std::string>(3, "trace: spawned ColorBomb")) << "three bombs in one frame";
+  EXPECT_EQ(run.count("trace: sound ColorBomb bomb"), 3);
 
   EXPECT_EQ(run.count("Targets Decrement"), 1);
   int ragdolls = 0;

@@ -1,6 +1,18 @@
 #include "platform/audio/audio.h"
 
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "platform/core/engine.h"
+#include "platform/core/handle.h"
 #include "platform/core/log.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/ui.h"
 
 namespace ht {
 
@@ -13,10 +25,97 @@ void readField(const Json& j, AudioClipRef& v, LoadContext& ctx) {
   v.name = j.get<std::string>();
 }
 
+SpatialMix spatialMix(glm::vec3 listenerPos, glm::vec3 listenerRight, glm::vec3 sourcePos, float minDistance,
+                      float maxDistance, float blend) {
+  blend = std::clamp(blend, 0.0f, 1.0f);
+  SpatialMix m;
+  const glm::vec3 d = sourcePos - listenerPos;
+  const float dist = glm::length(d);
+  const float near = std::max(minDistance, 1e-4f);
+  float gain = 1;
+  if (dist > maxDistance)
+    gain = 0;
+  else if (dist > near)
+    gain = near / dist;
+  float pan = 0;  // -1 left .. 1 right
+  const float rightLen = glm::length(listenerRight);
+  if (dist > 1e-4f && rightLen > 1e-6f) pan = std::clamp(glm::dot(d / dist, listenerRight / rightLen), -1.0f, 1.0f);
+  pan *= blend;
+  m.gain = 1 + (gain - 1) * blend;
+  // The near side stays at full level; the far side fades.
+  m.left = pan > 0 ? 1 - pan : 1;
+  m.right = pan < 0 ? 1 + pan : 1;
+  return m;
+}
+
+// The device side: decoded clips by name and what each channel is playing.
+struct Audio::Mixer {
+  std::string dir;
+  std::map<std::string, Mix_Chunk*> chunks;  // null: reported missing, not tried again
+  struct Channel {
+    Ref<AudioSource> source;
+    float volume = 1;
+    bool oneShot = false;
+    bool ignorePause = false;
+  };
+  std::vector<Channel> channels;
+
+  ~Mixer() {
+    Mix_HaltChannel(-1);
+    for (auto& [name, c] : chunks)
+      if (c) Mix_FreeChunk(c);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  // Decoded once; a missing or unreadable file is reported once and then stays silent.
+  Mix_Chunk* chunk(const std::string& name) {
+    auto it = chunks.find(name);
+    if (it != chunks.end()) return it->second;
+    Mix_Chunk* c = nullptr;
+    std::string tried;
+    std::error_code ec;
+    for (const char* ext : {".wav", ".ogg"}) {
+      const std::string path = dir + "/" + name + ext;
+      if (!std::filesystem::is_regular_file(path, ec)) continue;
+      tried = path;
+      c = Mix_LoadWAV(path.c_str());
+      break;
+    }
+    if (tried.empty())
+      Log::get().error("sound clip ", name, ": no file ", dir, "/", name, ".wav or .ogg");
+    else if (!c)
+      Log::get().error("sound clip ", name, ": cannot read ", tried, ": ", Mix_GetError());
+    chunks[name] = c;
+    return c;
+  }
+
+  // Where the player hears from: the camera tagged "MainCamera", else the first camera.
+  static const Transform* listener(Engine& e) {
+    if (GameObject* o = e.findWithTag("MainCamera")) return &o->transform();
+    auto cams = e.findObjectsOfType<Camera>();
+    return cams.empty() ? nullptr : &cams.front()->gameObject().transform();
+  }
+
+  static void place(int ch, const AudioSource& src, float volume, const Transform* ear) {
+    SpatialMix m;
+    const bool flat = !ear || src.gameObject().GetComponentInParent<Canvas>();
+    if (!flat)
+      m = spatialMix(ear->position(), ear->right(), src.gameObject().transform().position(), src.minDistance,
+                     src.maxDistance, src.spatialBlend);
+    const float level = std::clamp(volume, 0.0f, 1.0f) * m.gain;
+    Mix_Volume(ch, static_cast<int>(std::lround(level * MIX_MAX_VOLUME)));
+    Mix_SetPanning(ch, static_cast<Uint8>(std::lround(m.left * 255)), static_cast<Uint8>(std::lround(m.right * 255)));
+  }
+};
+
 Audio& Audio::get() {
   static Audio a;
   return a;
 }
+
+Audio::~Audio() = default;
 
 void Audio::record(const GameObject& obj, const std::string& clip) {
   std::string path = obj.path();
@@ -24,16 +123,111 @@ void Audio::record(const GameObject& obj, const std::string& clip) {
   played.emplace_back(std::move(path), clip);
 }
 
+void Audio::play(AudioSource& src, const std::string& clip, bool oneShot) {
+  record(src.gameObject(), clip);
+  if (!mixer_) return;
+  Mix_Chunk* c = mixer_->chunk(clip);
+  if (!c) return;
+  if (!oneShot) stop(src);  // one source, one clip: a new Play cuts the old one off
+  const int ch = Mix_PlayChannel(-1, c, !oneShot && src.loop ? -1 : 0);
+  if (ch < 0) return;  // every channel busy: this sound is dropped
+  if (static_cast<std::size_t>(ch) >= mixer_->channels.size()) mixer_->channels.resize(ch + 1);
+  mixer_->channels[ch] = {Ref<AudioSource>(&src), src.volume, oneShot, src.ignoreListenerPause};
+  Mixer::place(ch, src, src.volume, Engine::currentOrNull() ? Mixer::listener(*Engine::currentOrNull()) : nullptr);
+  if (paused_ && !src.ignoreListenerPause) Mix_Pause(ch);
+}
+
+void Audio::stop(AudioSource& src) {
+  if (!mixer_) return;
+  for (std::size_t ch = 0; ch < mixer_->channels.size(); ++ch) {
+    auto& c = mixer_->channels[ch];
+    if (!c.oneShot && c.source.get() == &src) {
+      Mix_HaltChannel(static_cast<int>(ch));
+      c = {};
+    }
+  }
+}
+
 void Audio::setPaused(bool on) {
   paused_ = on;
   Log::get().trace(on ? "audio pause on" : "audio pause off");
+  if (!mixer_) return;
+  for (std::size_t ch = 0; ch < mixer_->channels.size(); ++ch) {
+    if (mixer_->channels[ch].ignorePause) continue;
+    if (on)
+      Mix_Pause(static_cast<int>(ch));
+    else
+      Mix_Resume(static_cast<int>(ch));
+  }
+}
+
+void Audio::reset() {
+  played.clear();
+  paused_ = false;
+  if (!mixer_) return;
+  // A clip already started rings out; only loops would go on for ever.
+  for (std::size_t ch = 0; ch < mixer_->channels.size(); ++ch) {
+    const int c = static_cast<int>(ch);
+    if (AudioSource* src = mixer_->channels[ch].source.get(); src && src->loop && !mixer_->channels[ch].oneShot)
+      Mix_HaltChannel(c);
+    Mix_Resume(c);
+  }
+  mixer_->channels.clear();
+}
+
+bool Audio::openMixer(const std::string& soundsDir, std::string& err) {
+  closeMixer();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    err = std::string("no sound device: ") + SDL_GetError();
+    return false;
+  }
+  Mix_Init(MIX_INIT_OGG);
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    err = std::string("no sound device: ") + Mix_GetError();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  Mix_AllocateChannels(32);
+  mixer_ = std::make_unique<Mixer>();
+  mixer_->dir = soundsDir;
+  return true;
+}
+
+void Audio::closeMixer() { mixer_.reset(); }
+
+bool Audio::mixerOpen() const { return mixer_ != nullptr; }
+
+void Audio::update(Engine& engine) {
+  if (!mixer_) return;
+  const Transform* ear = Mixer::listener(engine);
+  for (std::size_t i = 0; i < mixer_->channels.size(); ++i) {
+    auto& c = mixer_->channels[i];
+    const int ch = static_cast<int>(i);
+    if (!Mix_Playing(ch)) {
+      c = {};
+      continue;
+    }
+    AudioSource* src = c.source.get();
+    if (!src) {
+      // A sound dies with its source's object.
+      Mix_HaltChannel(ch);
+      c = {};
+      continue;
+    }
+    Mixer::place(ch, *src, c.oneShot ? c.volume : src->volume, ear);
+  }
 }
 
 void AudioSource::describe(TypeBuilder<AudioSource>& t) {
   t.field("clip", &AudioSource::clip)
       .field("playOnAwake", &AudioSource::playOnAwake)
       .field("loop", &AudioSource::loop)
-      .field("volume", &AudioSource::volume);
+      .field("volume", &AudioSource::volume)
+      .field("spatialBlend", &AudioSource::spatialBlend)
+      .field("minDistance", &AudioSource::minDistance)
+      .field("maxDistance", &AudioSource::maxDistance)
+      .field("ignoreListenerPause", &AudioSource::ignoreListenerPause);
 }
 
 void AudioSource::OnEnable() {
@@ -46,14 +240,17 @@ void AudioSource::OnEnable() {
 void AudioSource::Play() {
   if (clip.empty()) return;
   playing_ = true;
-  Audio::get().record(gameObject(), clip.name);
+  Audio::get().play(*this, clip.name, false);
 }
 
 void AudioSource::PlayOneShot(const AudioClipRef& c) {
   if (c.empty()) return;
-  Audio::get().record(gameObject(), c.name);
+  Audio::get().play(*this, c.name, true);
 }
 
-void AudioSource::Stop() { playing_ = false; }
+void AudioSource::Stop() {
+  playing_ = false;
+  Audio::get().stop(*this);
+}
 
 }  // namespace ht

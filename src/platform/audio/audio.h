@@ -1,14 +1,20 @@
 #pragma once
-// The audio model with a silent back end: what would play is recorded and
-// traced, nothing is heard.
+// The audio model. Every sound started is recorded and traced; when the mixer
+// is open (windowed runs) it is also heard, placed by the listener on the main
+// camera. Headless runs never open it and stay silent.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <glm/glm.hpp>
 
 #include "platform/core/object.h"
 #include "platform/core/reflect.h"
 
 namespace ht {
+
+class Engine;
 
 struct AudioClipRef {
   std::string name;
@@ -32,30 +38,63 @@ class AudioSource : public Component {
   bool playOnAwake = false;
   bool loop = false;
   float volume = 1;
+  // 0 plays flat (as sources under a Canvas always do), 1 falls off and pans
+  // with the position relative to the listener.
+  float spatialBlend = 1;
+  float minDistance = 5;    // full volume up to here: a step or two from the camera
+  float maxDistance = 150;  // silent beyond
+  // Keeps playing through the global audio pause (a game-over jingle).
+  bool ignoreListenerPause = false;
 
  private:
   bool playing_ = false;
   bool woke_ = false;
 };
 
+// How loud a sound is and where it sits between the speakers.
+struct SpatialMix {
+  float gain = 1;   // 0..1
+  float left = 1;   // 0..1, per channel
+  float right = 1;
+};
+// Gain falls off as minDistance / distance past minDistance and is zero past
+// maxDistance; panning follows the side of the listener the source is on.
+// `blend` mixes between flat (0) and fully placed (1).
+SpatialMix spatialMix(glm::vec3 listenerPos, glm::vec3 listenerRight, glm::vec3 sourcePos, float minDistance,
+                      float maxDistance, float blend = 1);
+
 class Audio {
  public:
   static Audio& get();
+  ~Audio();
 
   // Every sound started: (object path, clip name).
   std::vector<std::pair<std::string, std::string>> played;
   void record(const GameObject& obj, const std::string& clip);
+  // Records and, when the mixer is open, mixes. A looped or replayed clip of
+  // `Play` takes over the source's channel; one-shots get their own.
+  void play(AudioSource& src, const std::string& clip, bool oneShot);
+  void stop(AudioSource& src);
 
   void setPaused(bool on);
   bool paused() const { return paused_; }
-  // Back to a fresh start between runs: nothing played, no pause, no trace line.
-  void reset() {
-    played.clear();
-    paused_ = false;
-  }
+  // Back to a fresh start between runs: nothing played, no pause, no trace
+  // line. An open mixer stays open; loops stop, other clips ring out.
+  void reset();
+
+  // Opens the sound device. Clips are NAME.wav or NAME.ogg in soundsDir.
+  // False with a reason when no device can be had; the game then runs silent.
+  bool openMixer(const std::string& soundsDir, std::string& err);
+  void closeMixer();
+  bool mixerOpen() const;
+  // Once a frame: follows the listener and the sources, and stops channels
+  // whose source is gone.
+  void update(Engine& engine);
 
  private:
+  struct Mixer;
   bool paused_ = false;
+  std::unique_ptr<Mixer> mixer_;
 };
 
 namespace AudioListener {

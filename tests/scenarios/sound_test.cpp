@@ -1,0 +1,64 @@
+// The game heard through the disk driver: a level in which the hero jumps and
+// a bomb goes off makes real sound; a muted windowed run opens no device.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/runner.h"
+#include "audio_disk.h"
+#include "platform/audio/audio.h"
+#include "scenarios/run_game.h"
+
+namespace ht {
+namespace {
+
+TEST(Sound, ALevelWithAJumpAndABombIsHeard) {
+  const std::string d = test::freshDir("sound-level");
+  test::writeFile(d + "/data/prefs.json", R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})");
+  test::writeFile(d + "/script.txt", "frames 5\nbutton Jump\nframes 60\npress P\nwait 3\n");
+  const std::string raw = d + "/out.raw";
+  test::recordSoundTo(raw);
+  // The run itself stays headless (a fixed frame time); the test holds the device.
+  std::string err;
+  ASSERT_TRUE(Audio::get().openMixer(std::string(HT_CONTENT_DIR) + "/sounds", err)) << err;
+  RunOptions o;
+  o.headless = true;
+  o.trace = true;
+  o.scene = "Challenge";
+  o.dataDir = d + "/data";
+  o.logFile = d + "/log.txt";
+  o.scriptFile = d + "/script.txt";
+  EXPECT_EQ(run(o), kExitDone);
+  test::letItPlay(0.8);  // the clips ring out after the fast run
+  Audio::get().closeMixer();
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+
+  const std::string log = test::readFile(d + "/log.txt");
+  EXPECT_NE(log.find("trace: sound Characters/Character1 jump"), std::string::npos);
+  EXPECT_NE(log.find("trace: sound ColorBomb bomb"), std::string::npos);
+  EXPECT_EQ(log.find("error: "), std::string::npos) << log.substr(log.find("error: ") == std::string::npos ? 0 : log.find("error: "), 200);
+  test::Recording r = test::measure(raw);
+  EXPECT_GT(r.samples, 20000u);
+  EXPECT_GT(r.meanSquare, 1e-4) << "jump and bomb clips mixed into the recording";
+}
+
+TEST(Sound, AMutedWindowedRunOpensNoDevice) {
+  const std::string d = test::freshDir("sound-mute");
+  auto windowed = [&](const std::string& extra) {
+    std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + d + "/out.raw " +
+                      std::string(HT_BIN) + " --data-dir " + d + "/data --frames 3 " + extra + " >" + d +
+                      "/out.txt 2>" + d + "/err.txt";
+    std::filesystem::remove(d + "/out.raw");
+    return std::system(cmd.c_str());
+  };
+  windowed("--mute");
+  EXPECT_FALSE(std::filesystem::exists(d + "/out.raw")) << "--mute opens no sound device";
+  windowed("");
+  if (test::readFile(d + "/err.txt").find("windowed front end is not built") != std::string::npos)
+    GTEST_SKIP() << "this build has no windowed runs to hear";
+  EXPECT_TRUE(std::filesystem::exists(d + "/out.raw")) << "an unmuted windowed run opens the device";
+}
+
+}  // namespace
+}  // namespace ht
