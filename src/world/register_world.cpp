@@ -1,5 +1,6 @@
 #include "world/register_world.h"
 
+#include "world/BlastFlash.h"
 #include "world/blasts.h"
 #include "world/racers.h"
 #include "world/small_behaviours.h"
@@ -23,6 +24,7 @@ void registerWorldTypes() {
     r.add<ParticalsHandler>("ParticalsHandler");
     r.add<addforce>("addforce");
     r.add<Enemy>("Enemy");
+    r.add<BlastFlash>("BlastFlash");
     return true;
   }();
   (void)once;
