@@ -68,7 +68,7 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& o, std::string
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if (driver && std::string(driver) == "offscreen" && !(asked && std::string(asked) == "offscreen")) {
-    err = "cannot open a window: no display (set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=offscreen)";
+    err = "cannot open a window: no display could be reached (DISPLAY, WAYLAND_DISPLAY); SDL_VIDEODRIVER=offscreen draws without one";
     return nullptr;
   }
   const Attempt core{false, 3, 3}, es{true, 3, 0};
