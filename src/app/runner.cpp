@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
@@ -444,8 +446,16 @@ int RunContext::loop() {
         app.quit();
         break;
       }
-      const std::uint64_t now = SDL_GetPerformanceCounter();
-      if (realTime) dt = std::clamp(static_cast<double>(now - last) * tick, kMinDt, kMaxRealDt);
+      std::uint64_t now = SDL_GetPerformanceCounter();
+      if (realTime) {
+        // Without a vsync that blocks (some drivers have none) a frame can be
+        // shorter than the shortest game frame; wait for it rather than let game time outrun the clock.
+        while (static_cast<double>(now - last) * tick < kMinDt) {
+          std::this_thread::sleep_for(std::chrono::microseconds(50));
+          now = SDL_GetPerformanceCounter();
+        }
+        dt = std::min(static_cast<double>(now - last) * tick, kMaxRealDt);
+      }
       last = now;
       if (realTime && opts_.seconds && realTime_ >= *opts_.seconds - 1e-9) break;
     }
