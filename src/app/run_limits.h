@@ -14,6 +14,13 @@ inline constexpr double kMaxDt = 1.0;
 // Ten million frames: 46 hours at the default frame time.
 inline constexpr long long kMaxRunFrames = 10'000'000;
 
+// A windowed run's window, in pixels a side.
+inline constexpr int kMinWindowSide = 16;
+inline constexpr int kMaxWindowSide = 16384;
+// A windowed run in real time never steps more than this at once, so a stall
+// (a dragged window, a debugger) does not fling the game forward.
+inline constexpr double kMaxRealDt = 0.1;
+
 // The frames a duration takes at frame time dt (rounded up), or -1 when
 // that is more than kMaxRunFrames. seconds >= 0 and dt within the limits.
 inline long long framesFor(double seconds, double dt) {

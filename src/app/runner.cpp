@@ -1,11 +1,17 @@
 #include "app/runner.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <thread>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <SDL.h>
 
 #include "app/game_types.h"
 #include "app/run_limits.h"
@@ -13,6 +19,7 @@
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
 #include "platform/app/settings.h"
+#include "platform/app/window.h"
 #include "platform/audio/audio.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
@@ -23,6 +30,7 @@
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/world_renderer.h"
 #include "platform/touch/touch.h"
 
 #ifndef HT_CONTENT_DIR
@@ -34,7 +42,8 @@ namespace ht {
 const char* usageText() {
   return "usage: herotrials [--headless] [--data-dir DIR] [--scene NAME|INDEX] [--dt SECONDS]\n"
          "                  [--frames N | --seconds S] [--script FILE] [--seed N] [--log FILE]\n"
-         "                  [--trace] [--offline] [--mute] [--content DIR] [--set KEY=VALUE] [--help]\n";
+         "                  [--trace] [--offline] [--mute] [--content DIR] [--set KEY=VALUE]\n"
+         "                  [--window WxH] [--gles] [--stats] [--help]\n";
 }
 
 namespace {
@@ -84,6 +93,21 @@ std::string parseArgs(int argc, const char* const* argv, RunOptions& o) {
     std::string v, err;
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--gles") {
+      o.gles = true;
+    } else if (a == "--stats") {
+      o.stats = true;
+    } else if (a == "--window") {
+      if (!(err = value(v)).empty()) return err;
+      std::size_t x = v.find('x');
+      int w = 0, h = 0;
+      if (x == std::string::npos || !parseInt(v.substr(0, x), w) || !parseInt(v.substr(x + 1), h) ||
+          w < kMinWindowSide || h < kMinWindowSide || w > kMaxWindowSide || h > kMaxWindowSide)
+        return "--window needs WIDTHxHEIGHT in pixels, each from " + std::to_string(kMinWindowSide) + " to " +
+               std::to_string(kMaxWindowSide) + ", not \"" + v + "\"";
+      o.windowWidth = w;
+      o.windowHeight = h;
+      o.windowGiven = true;
     } else if (a == "--trace") {
       o.trace = true;
     } else if (a == "--offline") {
@@ -105,6 +129,7 @@ std::string parseArgs(int argc, const char* const* argv, RunOptions& o) {
       if (!(err = value(v)).empty()) return err;
       if (!parseDouble(v, o.dt) || !(o.dt >= kMinDt && o.dt <= kMaxDt))
         return "--dt needs a number of seconds " + dtRangeText() + ", not \"" + v + "\"";
+      o.dtGiven = true;
     } else if (a == "--frames") {
       if (!(err = value(v)).empty()) return err;
       long long n = 0;
@@ -133,6 +158,9 @@ std::string parseArgs(int argc, const char* const* argv, RunOptions& o) {
     }
   }
   if (o.frames && o.seconds) return "--frames and --seconds cannot be used together";
+  if (o.headless && o.stats) return "--stats needs a windowed run (it reports what was drawn); leave out --headless";
+  if (o.headless && o.windowGiven) return "--window cannot be used with --headless";
+  if (o.headless && o.gles) return "--gles cannot be used with --headless";
   // --dt may come after --seconds, so the length is checked once both are known.
   return runLengthError(o);
 }
@@ -160,6 +188,12 @@ class RunContext {
   std::optional<int> setupServices();
   std::optional<int> setupScene();
   void setupSound();
+  std::optional<int> setupWindow();
+  // The engine's draw step: the scene into the window's back buffer.
+  void drawFrame();
+  // Writes the screenshots asked for from the frame just drawn; the exit status on a failure.
+  std::optional<int> writeScreenshots(std::vector<ScreenshotRequest> shots);
+  void logStats(double seconds, long long frames);
 
   const RunOptions& opts_;
   bool ownsLogFile_ = false;
@@ -175,6 +209,11 @@ class RunContext {
   std::optional<Engine> engine_;
   std::optional<PhysicsWorld> physics_;
   std::optional<ScriptPlayer> player_;
+  // Windowed runs only. The renderer goes before the window: it holds GL objects of its context.
+  std::unique_ptr<GameWindow> window_;
+  std::unique_ptr<WorldRenderer> renderer_;
+  int drawnWidth_ = 0, drawnHeight_ = 0;
+  bool drewFrame_ = false;
 };
 
 RunContext::~RunContext() {
@@ -182,6 +221,8 @@ RunContext::~RunContext() {
   // The scene goes first, while everything its objects might reach stands.
   physics_.reset();
   engine_.reset();
+  renderer_.reset();
+  window_.reset();
   Scheduler::setCurrent(nullptr);
   ads::AdSdk::get().reset();  // also drops the clock that reads realTime_
   App::setCurrent(nullptr);
@@ -214,12 +255,6 @@ std::optional<int> RunContext::setup() {
     return kExitUsage;
   }
 
-  if (!opts_.headless) {
-    // Until the windowed front end lands, a run without --headless says so plainly.
-    say("the windowed front end is not built yet; run with --headless");
-    return kExitUsage;
-  }
-
   if (!opts_.scriptFile.empty()) {
     std::ifstream in(opts_.scriptFile);
     if (!in) {
@@ -234,8 +269,16 @@ std::optional<int> RunContext::setup() {
       say(err);
       return kExitUsage;
     }
+    if (opts_.headless) {
+      if (std::string e = script_->headlessError(); !e.empty()) {
+        say(e);
+        return kExitUsage;
+      }
+    }
   }
 
+  if (!opts_.headless)
+    if (auto status = setupWindow()) return status;
   if (auto status = setupServices()) return status;
   setupSound();
   if (auto status = setupScene()) return status;
@@ -317,6 +360,7 @@ std::optional<int> RunContext::setupScene() {
   engine.setContentDir(opts_.contentDir.empty() ? HT_CONTENT_DIR : opts_.contentDir);
   // After removals, so a sound whose object went this frame stops with it.
   if (ownsMixer_) engine.hooks.endOfFrame = [&engine] { Audio::get().update(engine); };
+  if (window_) engine.hooks.draw = [this] { drawFrame(); };
   engine.hooks.sampleInput = [this] {
     input_->beginFrame();
     touch_->beginFrame();
@@ -346,18 +390,96 @@ std::optional<int> RunContext::setupScene() {
   return std::nullopt;
 }
 
+std::optional<int> RunContext::setupWindow() {
+  WindowOptions wo;
+  wo.width = opts_.windowWidth;
+  wo.height = opts_.windowHeight;
+  const char* env = std::getenv("HT_GLES");
+  wo.gles = opts_.gles || (env && std::string(env) == "1");
+  std::string err;
+  window_ = GameWindow::open(wo, err);
+  if (!window_) {
+    say(err);
+    return kExitOther;
+  }
+  renderer_ = WorldRenderer::create(window_->gles(), err);
+  if (!renderer_) {
+    say("cannot draw in the window: " + err);
+    return kExitOther;
+  }
+  std::fprintf(stderr, "herotrials: window %dx%d, %s\n", opts_.windowWidth, opts_.windowHeight,
+               window_->contextText().c_str());
+  return std::nullopt;
+}
+
+void RunContext::drawFrame() {
+  window_->drawableSize(drawnWidth_, drawnHeight_);
+  renderer_->draw(*engine_, drawnWidth_, drawnHeight_);
+  drewFrame_ = true;
+}
+
+std::optional<int> RunContext::writeScreenshots(std::vector<ScreenshotRequest> shots) {
+  if (shots.empty()) return std::nullopt;
+  const std::vector<std::uint8_t> px = readFramePixels(drawnWidth_, drawnHeight_);
+  for (const ScreenshotRequest& s : shots) {
+    std::string err;
+    if (!writePng(s.file, px, drawnWidth_, drawnHeight_, err)) {
+      say("script:" + std::to_string(s.line) + ": screenshot: " + err);
+      return kExitUsage;
+    }
+  }
+  return std::nullopt;
+}
+
+void RunContext::logStats(double seconds, long long frames) {
+  if (frames <= 0 || seconds <= 0) return;
+  const RenderStats r = renderer_->lastFrame();
+  char text[160];
+  std::snprintf(text, sizeof text, "stats: fps %.1f frame_ms %.2f draws %d triangles %lld",
+                static_cast<double>(frames) / seconds, seconds * 1000.0 / static_cast<double>(frames), r.draws,
+                static_cast<long long>(r.triangles));
+  Log::get().line(text);
+}
+
 int RunContext::loop() {
   Log& log = Log::get();
   Engine& engine = *engine_;
   App& app = *app_;
   ads::AdSdk& adsdk = ads::AdSdk::get();
+  // A windowed run without --dt follows the clock; everything else steps exactly dt.
+  const bool realTime = window_ && !opts_.dtGiven;
   long long limit = -1;
   if (opts_.frames) limit = *opts_.frames;
-  if (opts_.seconds) limit = framesFor(*opts_.seconds, opts_.dt);
+  if (opts_.seconds && !realTime) limit = framesFor(*opts_.seconds, opts_.dt);
+
+  const double tick = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+  const std::uint64_t start = SDL_GetPerformanceCounter();
+  std::uint64_t last = start, statsFrom = start;
+  long long statsFrames = 0, frames = 0;
 
   int status = kExitDone;
   for (long long n = 0; limit < 0 || n < limit; ++n) {
-    if (player_ && !player_->beforeFrame(opts_.dt)) {
+    double dt = opts_.dt;
+    if (window_) {
+      // Closing the window is the same quit as the game's own.
+      if (!window_->pumpEvents(*input_, *touch_, app)) {
+        app.quit();
+        break;
+      }
+      std::uint64_t now = SDL_GetPerformanceCounter();
+      if (realTime) {
+        // Without a vsync that blocks (some drivers have none) a frame can be
+        // shorter than the shortest game frame; wait for it rather than let game time outrun the clock.
+        while (static_cast<double>(now - last) * tick < kMinDt) {
+          std::this_thread::sleep_for(std::chrono::microseconds(50));
+          now = SDL_GetPerformanceCounter();
+        }
+        dt = std::min(static_cast<double>(now - last) * tick, kMaxRealDt);
+      }
+      last = now;
+      if (realTime && opts_.seconds && realTime_ >= *opts_.seconds - 1e-9) break;
+    }
+    if (player_ && !player_->beforeFrame(dt)) {
       if (player_->error()) {
         say(*player_->error());
         status = kExitUsage;
@@ -366,8 +488,31 @@ int RunContext::loop() {
       break;
     }
     adsdk.pump();
-    engine.frame(opts_.dt);
-    realTime_ += opts_.dt;
+    drewFrame_ = false;
+    engine.frame(dt);
+    realTime_ += dt;
+    ++frames;
+    if (window_) {
+      // A paused app runs no frame step; the still scene is shown all the same.
+      if (!drewFrame_) drawFrame();
+      if (player_)
+        if (auto bad = writeScreenshots(player_->takeScreenshots())) {
+          status = *bad;
+          break;
+        }
+      window_->swap();
+      window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused());
+      if (opts_.stats) {
+        ++statsFrames;
+        const std::uint64_t now = SDL_GetPerformanceCounter();
+        const double since = static_cast<double>(now - statsFrom) * tick;
+        if (since >= 1.0) {
+          logStats(since, statsFrames);
+          statsFrom = now;
+          statsFrames = 0;
+        }
+      }
+    }
     log.flush();
     if (engine.contentFailure) {
       status = kExitContent;
@@ -376,6 +521,19 @@ int RunContext::loop() {
     }
     if (app.quitRequested()) break;
   }
+  if (window_ && status == kExitDone) {
+    // Screenshots asked for by the last commands, with no frame after them: the scene as it stands.
+    if (player_) {
+      std::vector<ScreenshotRequest> shots = player_->takeScreenshots();
+      if (!shots.empty()) {
+        drawFrame();
+        if (auto bad = writeScreenshots(std::move(shots))) status = *bad;
+      }
+    }
+  }
+  if (window_ && opts_.stats)
+    logStats(static_cast<double>(SDL_GetPerformanceCounter() - start) * tick, frames);
+  log.flush();
   return status;
 }
 

@@ -12,6 +12,12 @@ namespace ht {
 
 struct RunOptions {
   bool headless = false;
+  int windowWidth = 1280;         // --window WxH
+  int windowHeight = 720;
+  bool windowGiven = false;
+  bool gles = false;              // --gles: ask for OpenGL ES 3.0 first
+  bool stats = false;             // --stats (windowed runs)
+  bool dtGiven = false;           // --dt: a windowed run's frames are all exactly dt long
   std::string dataDir;            // empty: the platform's per-user folder
   std::string contentDir;         // empty: the built-in content folder
   std::optional<std::string> scene;

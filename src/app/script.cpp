@@ -172,6 +172,7 @@ struct Parser {
       return vec(1, c.point);
     }
     if (v == "where") return argc(1, 1, "where SELECTOR");
+    if (v == "screenshot") return argc(1, 1, "screenshot FILE");
     return bad("unknown command \"" + v + "\"");
   }
 };
@@ -215,6 +216,13 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error,
     s.commands.push_back(std::move(c));
   }
   return s;
+}
+
+std::string Script::headlessError() const {
+  for (const ScriptCommand& c : commands)
+    if (c.verb == "screenshot")
+      return "script:" + std::to_string(c.line) + ": screenshot needs a window; this run is --headless";
+  return "";
 }
 
 ScriptPlayer::ScriptPlayer(Script s, Engine& e, InputState& in, TouchControls& touch, App& app)
@@ -342,6 +350,8 @@ bool ScriptPlayer::exec(const ScriptCommand& c) {
       p = to->transform().position() + (c.hasOffset ? c.point : glm::vec3(0));
     }
     o->transform().setPosition(p);
+  } else if (v == "screenshot") {
+    screenshots_.push_back({c.line, c.args[0]});
   } else if (v == "where") {
     auto found = select(engine_, c.args[0]);
     if (found.empty()) Log::get().write("where: ", c.args[0], " none");

@@ -2,6 +2,7 @@
 // The script language of headless runs: one command a line, acting from the next frame on.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -37,6 +38,15 @@ struct Script {
   // Returns the script, or sets error to "script:LINE: message". dt is the frame
   // time of the run it will play in, which bounds how long a wait can be.
   static std::optional<Script> parse(const std::string& text, std::string& error, double dt = kDefaultDt);
+  // The first command a run without a window cannot play (screenshot), as a
+  // "script:LINE: message" error; empty when there is none.
+  std::string headlessError() const;
+};
+
+// A picture the script asked for: written from the next frame drawn.
+struct ScreenshotRequest {
+  int line = 0;
+  std::string file;
 };
 
 class ScriptPlayer {
@@ -47,6 +57,8 @@ class ScriptPlayer {
   // Returns false once the script has ended (or stopped on an error).
   bool beforeFrame(double dt);
   bool quitRequested() const { return quit_; }
+  // Screenshots asked for since the last call.
+  std::vector<ScreenshotRequest> takeScreenshots() { return std::exchange(screenshots_, {}); }
   const std::optional<std::string>& error() const { return error_; }
 
   // Objects a selector names, in scene order: a path, a bare name, #Tag or @Component.
@@ -73,6 +85,7 @@ class ScriptPlayer {
   std::vector<Release> releases_;
   std::vector<Release> justReleased_;
   std::vector<ScriptCommand> deferred_;
+  std::vector<ScreenshotRequest> screenshots_;
   bool quit_ = false;
   bool finalFrame_ = false;
   std::optional<std::string> error_;

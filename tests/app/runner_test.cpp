@@ -42,6 +42,46 @@ TEST(RunLimits, TheEdgesOfEveryLimitAreAccepted) {
   EXPECT_TRUE(Script::parse("wait 1000.01\n", err, 0.001)) << err;
 }
 
+struct BadArgs {
+  const char* name;
+  std::vector<std::string> args;
+  const char* message;  // a part of the error
+};
+void PrintTo(const BadArgs& b, std::ostream* os) { *os << b.name; }
+class WindowArguments : public testing::TestWithParam<BadArgs> {};
+
+TEST_P(WindowArguments, AreRefusedWithWhatIsWrong) {
+  RunOptions o;
+  std::string err = parse(GetParam().args, o);
+  EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bad, WindowArguments,
+    testing::Values(BadArgs{"NoHeight", {"--window", "1280"}, "--window needs WIDTHxHEIGHT"},
+                    BadArgs{"Letters", {"--window", "wide x tall"}, "--window needs WIDTHxHEIGHT"},
+                    BadArgs{"TooSmall", {"--window", "8x8"}, "each from 16 to 16384"},
+                    BadArgs{"TooLarge", {"--window", "1280x99999"}, "each from 16 to 16384"},
+                    BadArgs{"Negative", {"--window", "-5x720"}, "not \"-5x720\""},
+                    BadArgs{"TrailingText", {"--window", "1280x720p"}, "--window needs"},
+                    BadArgs{"StatsHeadless", {"--headless", "--stats"}, "--stats needs a windowed run"},
+                    BadArgs{"WindowHeadless", {"--window", "640x480", "--headless"}, "--window cannot be used with --headless"},
+                    BadArgs{"GlesHeadless", {"--headless", "--gles"}, "--gles cannot be used with --headless"}),
+    [](const testing::TestParamInfo<BadArgs>& i) { return std::string(i.param.name); });
+
+TEST(WindowArguments, AreReadIntoTheOptions) {
+  RunOptions o;
+  ASSERT_EQ(parse({"--window", "640x360", "--gles", "--stats", "--dt", "0.02"}, o), "");
+  EXPECT_EQ(o.windowWidth, 640);
+  EXPECT_EQ(o.windowHeight, 360);
+  EXPECT_TRUE(o.gles && o.stats && o.dtGiven && !o.headless);
+  RunOptions d;
+  ASSERT_EQ(parse({}, d), "");
+  EXPECT_EQ(d.windowWidth, 1280);
+  EXPECT_EQ(d.windowHeight, 720);
+  EXPECT_FALSE(d.dtGiven) << "without --dt a windowed run follows the clock";
+}
+
 // Options that parseArgs never makes still get the limits from run itself.
 TEST(RunLimits, RunRefusesHandBuiltOptionsBeyondTheLimits) {
   std::string d = test::freshDir("limits_by_hand");
@@ -77,7 +117,16 @@ class RunContextEnding : public testing::TestWithParam<Ending> {
   int runIt() {
     const Ending& c = GetParam();
     std::vector<std::string> args = {"--headless", "--trace", "--data-dir", dir_ + "/data", "--log", dir_ + "/log.txt"};
-    for (const std::string& a : c.args) args.push_back(a == "BROKEN" ? dir_ + "/broken" : a);
+    for (const std::string& a : c.args) {
+      if (a == "WINDOWED") {
+        // A real window on SDL's offscreen driver: no display needed.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        args.erase(args.begin());
+        args.insert(args.end(), {"--window", "64x48", "--dt", "0.02"});
+        continue;
+      }
+      args.push_back(a == "BROKEN" ? dir_ + "/broken" : a == "DIR" ? dir_ : a);
+    }
     if (!c.script.empty()) {
       test::writeFile(dir_ + "/script.txt", c.script);
       args.insert(args.end(), {"--script", dir_ + "/script.txt"});
@@ -131,7 +180,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Ending{"SceneThatDoesNotLoad", {"--content", "BROKEN"}, "", kExitContent},
                     Ending{"ScriptError", {"--scene", "1"}, "frames 2\nclick Nowhere/Button\n", kExitUsage},
                     Ending{"ScriptQuit", {"--scene", "1"}, "frames 2\nquit\n", kExitDone},
-                    Ending{"LastFrame", {"--scene", "Challenge", "--frames", "30"}, "", kExitDone}),
+                    Ending{"LastFrame", {"--scene", "Challenge", "--frames", "30"}, "", kExitDone},
+                    Ending{"HeadlessScreenshot", {"--scene", "1"}, "frames 2\nscreenshot x.png\n", kExitUsage},
+                    Ending{"WindowedLastFrame", {"WINDOWED", "--scene", "Challenge", "--frames", "30"}, "", kExitDone},
+                    Ending{"WindowedScriptQuit", {"WINDOWED", "--scene", "1"}, "frames 2\nquit\n", kExitDone},
+                    Ending{"WindowedScreenshotUnwritable", {"WINDOWED", "--scene", "1"},
+                           "frames 2\nscreenshot /nonexistent-folder/x.png\nframes 2\n", kExitUsage},
+                    Ending{"WindowedSceneThatDoesNotLoad", {"WINDOWED", "--content", "BROKEN"}, "", kExitContent}),
     [](const testing::TestParamInfo<Ending>& i) { return std::string(i.param.name); });
 
 }  // namespace

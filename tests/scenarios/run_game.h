@@ -59,8 +59,12 @@ inline std::string readFile(const std::string& path) {
 }
 
 // args are passed as written (no shell quoting is needed for our paths).
-inline GameRun runGame(const std::string& dir, const std::string& args, const std::string& script = "") {
-  std::string cmd = std::string(HT_BIN) + " --headless --data-dir " + dir + "/data " + args;
+// A windowed run draws on SDL's offscreen driver and mixes into SDL's dummy
+// sound device, so it needs neither a display nor a sound card.
+inline GameRun runGame(const std::string& dir, const std::string& args, const std::string& script = "",
+                       bool windowed = false) {
+  std::string cmd = windowed ? "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(HT_BIN) + " --data-dir " + dir + "/data " + args
+                             : std::string(HT_BIN) + " --headless --data-dir " + dir + "/data " + args;
   if (!script.empty()) {
     writeFile(dir + "/script.txt", script);
     cmd += " --script " + dir + "/script.txt";

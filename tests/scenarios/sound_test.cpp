@@ -43,6 +43,26 @@ TEST(Sound, ALevelWithAJumpAndABombIsHeard) {
   EXPECT_GT(r.meanSquare, 1e-4) << "jump and bomb clips mixed into the recording";
 }
 
+// The game as a player runs it: a window at real time, the level heard through
+// the disk driver while the hero jumps and a bomb goes off.
+TEST(Sound, AWindowedLevelWithAJumpAndABombWritesSound) {
+  const std::string d = test::freshDir("sound-windowed-level");
+  test::writeFile(d + "/data/prefs.json", R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})");
+  test::writeFile(d + "/script.txt", "frames 5\nbutton Jump\nframes 30\nspawn ColorBomb at #Enemy1\nwait 1.5\n");
+  const std::string raw = d + "/out.raw";
+  std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " " +
+                    std::string(HT_BIN) + " --window 320x180 --trace --scene Challenge --data-dir " + d +
+                    "/data --script " + d + "/script.txt >" + d + "/out.txt 2>" + d + "/err.txt";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << test::readFile(d + "/err.txt");
+  const std::string log = test::readFile(d + "/out.txt");
+  EXPECT_NE(log.find("trace: sound Characters/Character1 jump"), std::string::npos);
+  EXPECT_NE(log.find("trace: sound ColorBomb bomb"), std::string::npos);
+  EXPECT_EQ(log.find("error: "), std::string::npos);
+  test::Recording r = test::measure(raw);
+  EXPECT_GT(r.samples, 20000u);
+  EXPECT_GT(r.meanSquare, 1e-4) << "the jump and the bomb are in the recording";
+}
+
 TEST(Sound, AMutedWindowedRunOpensNoDevice) {
   const std::string d = test::freshDir("sound-mute");
   auto windowed = [&](const std::string& extra) {
@@ -55,8 +75,6 @@ TEST(Sound, AMutedWindowedRunOpensNoDevice) {
   windowed("--mute");
   EXPECT_FALSE(std::filesystem::exists(d + "/out.raw")) << "--mute opens no sound device";
   windowed("");
-  if (test::readFile(d + "/err.txt").find("windowed front end is not built") != std::string::npos)
-    GTEST_SKIP() << "this build has no windowed runs to hear";
   EXPECT_TRUE(std::filesystem::exists(d + "/out.raw")) << "an unmuted windowed run opens the device";
 }
 

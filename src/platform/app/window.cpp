@@ -1,0 +1,208 @@
+#include "platform/app/window.h"
+
+#include <cmath>
+
+#include "platform/app/app.h"
+#include "platform/render/gl.h"
+#include "platform/touch/touch.h"
+
+namespace ht {
+
+namespace {
+
+// Pixels of pointer motion to axis units, as desktop games commonly scale "Mouse X".
+constexpr float kPointerScale = 0.1f;
+
+Key offset(Key base, int n) { return static_cast<Key>(static_cast<int>(base) + n); }
+
+struct Attempt {
+  bool gles;
+  int major, minor;
+};
+
+}  // namespace
+
+Key keyFromSdl(SDL_Keycode code) {
+  if (code >= SDLK_a && code <= SDLK_z) return offset(Key::A, code - SDLK_a);
+  if (code >= SDLK_0 && code <= SDLK_9) return offset(Key::Alpha0, code - SDLK_0);
+  switch (code) {
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_LSHIFT: return Key::LeftShift;
+    case SDLK_RSHIFT: return Key::RightShift;
+    case SDLK_LCTRL: return Key::LeftControl;
+    case SDLK_RCTRL: return Key::RightControl;
+    case SDLK_LALT: return Key::LeftAlt;
+    case SDLK_ESCAPE: return Key::Escape;
+    // The phone's back key arrives as AC Back; the game reads it as Escape.
+    case SDLK_AC_BACK: return Key::Escape;
+    case SDLK_RETURN: return Key::Return;
+    case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_UP: return Key::UpArrow;
+    case SDLK_DOWN: return Key::DownArrow;
+    case SDLK_LEFT: return Key::LeftArrow;
+    case SDLK_RIGHT: return Key::RightArrow;
+    default: return Key::None;
+  }
+}
+
+void KeyboardSticks::set(Key k, bool held) {
+  switch (k) {
+    case Key::W: case Key::UpArrow: up = held; break;
+    case Key::S: case Key::DownArrow: down = held; break;
+    case Key::A: case Key::LeftArrow: left = held; break;
+    case Key::D: case Key::RightArrow: right = held; break;
+    default: break;
+  }
+}
+
+std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& o, std::string& err) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    err = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<GameWindow> w(new GameWindow());
+  // SDL falls back on its offscreen driver when there is no display; a game
+  // nobody can see is only wanted when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && std::string(driver) == "offscreen" && !(asked && std::string(asked) == "offscreen")) {
+    err = "cannot open a window: no display could be reached (DISPLAY, WAYLAND_DISPLAY); SDL_VIDEODRIVER=offscreen draws without one";
+    return nullptr;
+  }
+  const Attempt core{false, 3, 3}, es{true, 3, 0};
+  const Attempt attempts[2] = {o.gles ? es : core, o.gles ? core : es};
+  std::string reasons;
+  for (const Attempt& a : attempts) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_Window* win = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                                       o.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const char* kind = a.gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core";
+    if (!win) {
+      reasons += std::string(reasons.empty() ? "" : "; ") + kind + ": " + SDL_GetError();
+      continue;
+    }
+    SDL_GLContext ctx = SDL_GL_CreateContext(win);
+    if (!ctx) {
+      reasons += std::string(reasons.empty() ? "" : "; ") + kind + ": " + SDL_GetError();
+      SDL_DestroyWindow(win);
+      continue;
+    }
+    w->window_ = win;
+    w->context_ = ctx;
+    w->gles_ = a.gles;
+    std::string glErr;
+    if (!gl::load(glErr)) {
+      reasons += std::string(reasons.empty() ? "" : "; ") + kind + ": " + glErr;
+      SDL_GL_DeleteContext(ctx);
+      SDL_DestroyWindow(win);
+      w->window_ = nullptr;
+      w->context_ = nullptr;
+      continue;
+    }
+    const auto* version = reinterpret_cast<const char*>(gl::glGetString(GL_VERSION));
+    w->contextText_ = std::string(kind) + " (" + (version ? version : "unknown version") + ")";
+    break;
+  }
+  if (!w->window_) {
+    err = "cannot open a window with an OpenGL context: " + reasons;
+    return nullptr;  // the destructor closes the video subsystem again
+  }
+  // Adaptive sync where the driver has it, else plain vsync; a driver with neither just runs free.
+  if (o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+  if (!o.vsync) SDL_GL_SetSwapInterval(0);
+  return w;
+}
+
+GameWindow::~GameWindow() {
+  if (captured_) SDL_SetRelativeMouseMode(SDL_FALSE);
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void GameWindow::drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
+
+void GameWindow::swap() { SDL_GL_SwapWindow(window_); }
+
+bool GameWindow::pumpEvents(InputState& input, TouchControls& touch, App& app) {
+  bool open = true;
+  float dx = 0, dy = 0;
+  bool moved = false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        open = false;
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        if (e.key.repeat) break;
+        const bool down = e.type == SDL_KEYDOWN;
+        const Key k = keyFromSdl(e.key.keysym.sym);
+        if (k == Key::None) break;
+        input.setKey(k, down);
+        if (k == Key::Escape && down) released_ = true;
+        if (k == Key::Space) touch.setButton("Jump", down);
+        const KeyboardSticks before = sticks_;
+        sticks_.set(k, down);
+        if (before.horizontal() != sticks_.horizontal()) touch.setAxis("Horizontal", sticks_.horizontal());
+        if (before.vertical() != sticks_.vertical()) touch.setAxis("Vertical", sticks_.vertical());
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
+                      : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+        if (b >= 0) input.setMouseButton(b, down);
+        if (down) released_ = false;  // a click in the window takes the pointer back
+        break;
+      }
+      case SDL_MOUSEMOTION:
+        if (captured_) {
+          dx += static_cast<float>(e.motion.xrel);
+          dy += static_cast<float>(e.motion.yrel);
+          moved = true;
+        }
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) app.setFocus(false);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) app.setFocus(true);
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+        break;
+      default:
+        break;
+    }
+  }
+  // Motion is per frame: a still pointer reads 0 once, then the axes are left
+  // alone, so a script's axis values stand in a windowed run.
+  if (moved || movedLastFrame_) {
+    const float x = dx * kPointerScale;
+    const float y = -dy * kPointerScale;  // up is positive
+    input.setPointerAxis("Mouse X", x);
+    input.setPointerAxis("Mouse Y", y);
+    touch.setAxis("Mouse X", x);
+    touch.setAxis("Mouse Y", y);
+  }
+  movedLastFrame_ = moved;
+  return open;
+}
+
+void GameWindow::updatePointerCapture(bool wanted) {
+  if (!wanted) released_ = false;  // the next level captures again
+  const bool want = wanted && !released_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS);
+  if (want == captured_) return;
+  // Some drivers (offscreen, a remote desktop) cannot capture; then the pointer just stays free.
+  if (SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE) == 0) captured_ = want;
+  else captured_ = false;
+}
+
+}  // namespace ht
