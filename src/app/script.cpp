@@ -117,6 +117,23 @@ struct Parser {
       c.args = {name};
       return true;
     }
+    if (v == "touch") {
+      if (!argc(2, 4, "touch down|move|up ID X Y") || c.args.size() == 3) return bad("usage: touch down|move|up ID X Y");
+      if (c.args[0] != "down" && c.args[0] != "move" && c.args[0] != "up")
+        return bad("touch takes down, move or up, not \"" + c.args[0] + "\"");
+      if (!toLong(c.args[1], c.count) || c.count < 0 || c.count > INT32_MAX)
+        return bad("ID must be a whole number of at least 0, not \"" + c.args[1] + "\"");
+      // A finger goes up where it last was unless told otherwise.
+      if (c.args.size() == 2) {
+        if (c.args[0] != "up") return bad("usage: touch " + c.args[0] + " ID X Y");
+        return true;
+      }
+      double x, y;
+      if (!single(2, x, "X") || !single(3, y, "Y")) return false;
+      c.point = {static_cast<float>(x), static_cast<float>(y), 0};
+      c.hasOffset = true;
+      return true;
+    }
     if (v == "click") return argc(1, 1, "click PATH");
     if (v == "call") {
       if (!argc(2, 3, "call PATH Component.operation [INT]")) return false;
@@ -303,6 +320,19 @@ bool ScriptPlayer::exec(const ScriptCommand& c) {
     if (c.args[0] == "Mouse X" || c.args[0] == "Mouse Y") input_.setPointerAxis(c.args[0], static_cast<float>(c.number));
   } else if (v == "button") {
     touch_.pressButton(c.args[0]);
+  } else if (v == "touch") {
+    const std::string& a = c.args[0];
+    const bool down = touch_.fingerDown(c.count);
+    if (a == "down" && down) return fail(c, "touch down: finger " + c.args[1] + " is already down");
+    if (a != "down" && !down) return fail(c, "touch " + a + ": finger " + c.args[1] + " is not down");
+    if (a == "down")
+      touch_.touchDown(c.count, {c.point.x, c.point.y});
+    else if (a == "move")
+      touch_.touchMove(c.count, {c.point.x, c.point.y});
+    else if (c.hasOffset)
+      touch_.touchUp(c.count, {c.point.x, c.point.y});
+    else
+      touch_.touchUp(c.count, touch_.fingerAt(c.count));
   } else if (v == "click") {
     GameObject* o = one(c, c.args[0]);
     if (!o) return false;

@@ -12,6 +12,9 @@ void registerPlatformTypes() {
   static const bool once = [] {
     Registry& r = Registry::get();
     r.add<TouchControlRig>("TouchControlRig");
+    r.add<TouchStick>("TouchStick");
+    r.add<TouchLookArea>("TouchLookArea");
+    r.add<TouchButton>("TouchButton");
     r.add<Canvas>("Canvas");
     r.add<Text>("Text");
     r.add<Image>("Image");

@@ -12,6 +12,8 @@ namespace {
 
 // Pixels of pointer motion to axis units, as desktop games commonly scale "Mouse X".
 constexpr float kPointerScale = 0.1f;
+// The mouse standing in for a finger on a desktop.
+constexpr long long kMouseFinger = 0;
 
 Key offset(Key base, int n) { return static_cast<Key>(static_cast<int>(base) + n); }
 
@@ -136,6 +138,9 @@ bool GameWindow::pumpEvents(InputState& input, TouchControls& touch, App& app) {
   bool open = true;
   float dx = 0, dy = 0;
   bool moved = false;
+  int winW = 0, winH = 0;
+  SDL_GetWindowSize(window_, &winW, &winH);
+  touch.setScreen(winW, winH);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -157,9 +162,34 @@ bool GameWindow::pumpEvents(InputState& input, TouchControls& touch, App& app) {
         if (before.vertical() != sticks_.vertical()) touch.setAxis("Vertical", sticks_.vertical());
         break;
       }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        // Fingers come normalised to the window; the mouse is finger 0, so SDL's ids move up one.
+        const glm::vec2 p{e.tfinger.x * static_cast<float>(winW), e.tfinger.y * static_cast<float>(winH)};
+        const long long id = static_cast<long long>(e.tfinger.fingerId) + 1;
+        if (e.type == SDL_FINGERDOWN)
+          touch.touchDown(id, p);
+        else if (e.type == SDL_FINGERMOTION)
+          touch.touchMove(id, p);
+        else
+          touch.touchUp(id, p);
+        break;
+      }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;  // a finger, already seen as one
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        const glm::vec2 at{static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+        // A free pointer pressing an on-screen control works it as a finger would.
+        if (e.button.button == SDL_BUTTON_LEFT && down && !captured_ && touch.controlAt(at)) {
+          touch.touchDown(kMouseFinger, at);
+          break;
+        }
+        if (e.button.button == SDL_BUTTON_LEFT && !down && touch.fingerDown(kMouseFinger)) {
+          touch.touchUp(kMouseFinger, at);
+          break;
+        }
         const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
                       : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
         if (b >= 0) input.setMouseButton(b, down);
@@ -167,7 +197,10 @@ bool GameWindow::pumpEvents(InputState& input, TouchControls& touch, App& app) {
         break;
       }
       case SDL_MOUSEMOTION:
-        if (captured_) {
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        if (touch.fingerDown(kMouseFinger))
+          touch.touchMove(kMouseFinger, {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+        else if (captured_) {
           dx += static_cast<float>(e.motion.xrel);
           dy += static_cast<float>(e.motion.yrel);
           moved = true;

@@ -1,13 +1,20 @@
 #include "platform/touch/touch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/core/reflect.h"
+#include "platform/ui/ui.h"
 
 namespace ht {
 
 namespace {
+
+std::vector<TouchControl*>& controls() {
+  static std::vector<TouchControl*> c;
+  return c;
+}
 
 std::vector<const TouchControlRig*>& rigs() {
   static std::vector<const TouchControlRig*> r;
@@ -23,6 +30,134 @@ TouchControls*& installed() {
 bool inScene(const TouchControlRig* r) { return r->handleId().index != 0 && r->gameObject().inEngine(); }
 
 }  // namespace
+
+// ---- layout and stick maths ----
+
+float touchScale(int w, int h) {
+  return std::min(static_cast<float>(w) / kReferenceWidth, static_cast<float>(h) / kReferenceHeight);
+}
+
+ScreenRect touchRectOf(const GameObject& o, int w, int h) {
+  const Transform* parent = o.transform().parent();
+  ScreenRect p = parent ? touchRectOf(parent->gameObject(), w, h)
+                        : ScreenRect{0, 0, static_cast<float>(w), static_cast<float>(h)};
+  const RectLayout* l = o.GetComponent<RectLayout>();
+  if (!l) return p;  // a plain object passes its parent's box on
+  const float s = touchScale(w, h);
+  // Layout y grows upwards from the bottom; window y grows downwards.
+  const glm::vec2 anchor{p.x + l->anchor.x * p.w, p.y + (1 - l->anchor.y) * p.h};
+  const glm::vec2 pivotAt = anchor + glm::vec2(l->offset.x, -l->offset.y) * s;
+  const glm::vec2 size = l->size * s;
+  return {pivotAt.x - l->pivot.x * size.x, pivotAt.y - (1 - l->pivot.y) * size.y, size.x, size.y};
+}
+
+glm::vec2 stickValue(glm::vec2 centre, float radius, glm::vec2 finger) {
+  if (!(radius > 0)) return {0, 0};
+  glm::vec2 v{(finger.x - centre.x) / radius, (centre.y - finger.y) / radius};
+  const float len = glm::length(v);
+  if (len > 1) v /= len;
+  return v;
+}
+
+// ---- the controls ----
+
+TouchControl::TouchControl() { controls().push_back(this); }
+TouchControl::~TouchControl() { std::erase(controls(), this); }
+const std::vector<TouchControl*>& TouchControl::all() { return controls(); }
+
+bool TouchControl::shown() const {
+  if (handleId().index == 0 || !gameObject().inEngine() || !isActiveAndEnabled()) return false;
+  const TouchControlRig* rig = gameObject().GetComponentInParent<TouchControlRig>();
+  return !rig || rig->isActiveAndEnabled();
+}
+
+void TouchStick::describe(TypeBuilder<TouchStick>& t) {
+  t.field("horizontal", &TouchStick::horizontal)
+      .field("vertical", &TouchStick::vertical)
+      .field("radius", &TouchStick::radius)
+      .field("knob", &TouchStick::knob);
+}
+
+void TouchStick::drive(TouchControls& t, glm::vec2 value) {
+  t.setAxis(horizontal, value.x);
+  t.setAxis(vertical, value.y);
+  if (GameObject* k = knob.get())
+    if (RectLayout* l = k->GetComponent<RectLayout>()) {
+      const RectLayout* own = GetComponent<RectLayout>();
+      const float r = radius > 0 ? radius : own ? std::min(own->size.x, own->size.y) * 0.5f : 0.0f;
+      l->offset = value * r;
+    }
+}
+
+void TouchStick::fingerDown(TouchControls& t, glm::vec2 p) {
+  held_ = true;
+  fingerMove(t, p, p);
+}
+void TouchStick::fingerMove(TouchControls& t, glm::vec2, glm::vec2 to) {
+  const ScreenRect r = touchRectOf(gameObject(), t.screenWidth(), t.screenHeight());
+  const float px = radius > 0 ? radius * touchScale(t.screenWidth(), t.screenHeight()) : std::min(r.w, r.h) * 0.5f;
+  drive(t, stickValue(r.centre(), px, to));
+}
+void TouchStick::fingerUp(TouchControls& t) {
+  held_ = false;
+  drive(t, {0, 0});
+}
+// Hidden or removed under the finger: it springs back.
+void TouchStick::OnDisable() {
+  if (held_) fingerUp(TouchControls::current());
+}
+
+void TouchLookArea::describe(TypeBuilder<TouchLookArea>& t) {
+  t.field("horizontal", &TouchLookArea::horizontal)
+      .field("vertical", &TouchLookArea::vertical)
+      .field("scale", &TouchLookArea::scale);
+}
+
+void TouchLookArea::fingerMove(TouchControls& t, glm::vec2 from, glm::vec2 to) {
+  auto it = t.looks_.find(horizontal);
+  if (it == t.looks_.end()) it = t.looks_.emplace(horizontal, std::pair{vertical, TouchControls::Look{}}).first;
+  it->second.first = vertical;
+  TouchControls::Look& l = it->second.second;
+  l.dx += (to.x - from.x) * scale;
+  l.dy += (from.y - to.y) * scale;  // up is positive
+  l.moved = true;
+}
+
+void readField(const Json& j, TouchKeyName& v, LoadContext& ctx) {
+  std::string name;
+  readField(j, name, ctx);
+  if (name.empty()) {
+    v.key = Key::None;
+    return;
+  }
+  if (!keyFromName(name, v.key)) ctx.fail("unknown key \"" + name + "\"");
+}
+
+void readField(const Json& j, TouchMouseButton& v, LoadContext& ctx) {
+  int b = -1;
+  readField(j, b, ctx);
+  if (b < -1 || b >= InputState::kMouseButtons) ctx.fail("a mouse button is 0, 1 or 2 (-1 for none)");
+  v.index = b;
+}
+
+void TouchButton::describe(TypeBuilder<TouchButton>& t) {
+  t.field("button", &TouchButton::button).field("key", &TouchButton::key).field("mouseButton", &TouchButton::mouseButton);
+}
+
+template <class F>
+void TouchButton::each(TouchControls& t, F f) const {
+  if (!button.empty()) f(t.buttonEdge(button));
+  if (key.key > Key::None && key.key < Key::Count) f(t.keys_[static_cast<std::size_t>(key.key)]);
+  if (mouseButton.index >= 0) f(t.mouse_[static_cast<std::size_t>(mouseButton.index)]);
+}
+
+// A tap between two frames still shows for one.
+void TouchButton::fingerDown(TouchControls& t, glm::vec2) {
+  each(t, [](TouchControls::Edge& e) { e.pulse = true; });
+}
+void TouchButton::holdFor(TouchControls& t) const {
+  each(t, [](TouchControls::Edge& e) { ++e.fingers; });
+}
 
 // ---- the rig ----
 
@@ -54,15 +189,64 @@ float TouchControls::axis(std::string_view name) const {
   return it == axes_.end() ? 0.0f : it->second;
 }
 
-void TouchControls::setButton(std::string_view name, bool held) {
+TouchControls::Edge& TouchControls::buttonEdge(std::string_view name) {
   auto it = buttons_.find(name);
   if (it == buttons_.end()) it = buttons_.emplace(std::string(name), Edge{}).first;
-  it->second.raw = held;
+  return it->second;
 }
-void TouchControls::pressButton(std::string_view name) {
-  auto it = buttons_.find(name);
-  if (it == buttons_.end()) it = buttons_.emplace(std::string(name), Edge{}).first;
-  it->second.pulse = true;
+void TouchControls::setButton(std::string_view name, bool held) { buttonEdge(name).raw = held; }
+void TouchControls::pressButton(std::string_view name) { buttonEdge(name).pulse = true; }
+
+// ---- fingers ----
+
+void TouchControls::setScreen(int w, int h) {
+  if (w > 0 && h > 0) {
+    screenW_ = w;
+    screenH_ = h;
+  }
+}
+
+TouchControl* TouchControls::controlAt(glm::vec2 p) const {
+  if (muted()) return nullptr;
+  const auto& all = TouchControl::all();
+  // The last in scene order is drawn on top, so it takes the finger.
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if ((*it)->shown() && touchRectOf((*it)->gameObject(), screenW_, screenH_).contains(p)) return *it;
+  return nullptr;
+}
+
+glm::vec2 TouchControls::fingerAt(long long id) const {
+  auto it = fingers_.find(id);
+  return it == fingers_.end() ? glm::vec2(0) : it->second.pos;
+}
+
+void TouchControls::release(Finger& f) {
+  if (TouchControl* c = f.control.get()) c->fingerUp(*this);
+  f.control = nullptr;
+}
+
+void TouchControls::touchDown(long long id, glm::vec2 p) {
+  if (auto it = fingers_.find(id); it != fingers_.end()) touchUp(id, it->second.pos);
+  Finger& f = fingers_[id];
+  f.pos = p;
+  f.control = controlAt(p);
+  if (TouchControl* c = f.control.get()) c->fingerDown(*this, p);
+}
+
+void TouchControls::touchMove(long long id, glm::vec2 p) {
+  auto it = fingers_.find(id);
+  if (it == fingers_.end()) return;
+  const glm::vec2 from = it->second.pos;
+  it->second.pos = p;
+  if (TouchControl* c = it->second.control.get()) c->fingerMove(*this, from, p);
+}
+
+void TouchControls::touchUp(long long id, glm::vec2 p) {
+  auto it = fingers_.find(id);
+  if (it == fingers_.end()) return;
+  touchMove(id, p);
+  release(it->second);
+  fingers_.erase(it);
 }
 const TouchControls::Edge* TouchControls::findButton(std::string_view name) const {
   if (muted()) return nullptr;
@@ -113,6 +297,31 @@ bool TouchControls::mouseButtonDown(int b) const {
 }
 
 void TouchControls::beginFrame() {
+  // A control hidden or removed under a finger lets go of it; the finger stays down on nothing.
+  for (auto& [id, f] : fingers_)
+    if (TouchControl* c = f.control.get(); c && !c->shown()) release(f);
+    else if (!c) f.control = nullptr;
+  // Buttons are held by the fingers on them now, so one removed under a finger lets go.
+  for (auto& [name, e] : buttons_) e.fingers = 0;
+  for (Edge& e : keys_) e.fingers = 0;
+  for (Edge& e : mouse_) e.fingers = 0;
+  for (auto& [id, f] : fingers_)
+    if (auto* b = dynamic_cast<TouchButton*>(f.control.get())) b->holdFor(*this);
+  // Look motion is per frame: a still finger reads 0 once, then the axes are left alone.
+  for (auto& [h, entry] : looks_) {
+    Look& l = entry.second;
+    if (l.moved || l.movedLast) {
+      const float x = l.moved ? l.dx : 0.0f, y = l.moved ? l.dy : 0.0f;
+      setAxis(h, x);
+      setAxis(entry.first, y);
+      // The finger is the phone's pointer, as the mouse is on a desktop.
+      InputState::current().setPointerAxis(h, x);
+      InputState::current().setPointerAxis(entry.first, y);
+    }
+    l.movedLast = l.moved;
+    l.moved = false;
+    l.dx = l.dy = 0;
+  }
   for (auto& [name, e] : buttons_) e.latch();
   for (Edge& e : keys_) e.latch();
   for (Edge& e : mouse_) e.latch();

@@ -13,15 +13,55 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
 
 #include "platform/core/handle.h"
 #include "platform/core/object.h"
+#include "platform/core/reflect.h"
 #include "platform/input/input.h"
 
 namespace ht {
 
 template <class T>
 class TypeBuilder;
+class TouchControls;
+
+// The screen size content is laid out for; a headless run's screen.
+inline constexpr int kReferenceWidth = 1280;
+inline constexpr int kReferenceHeight = 720;
+
+// A rectangle in window pixels, y growing downwards from the top-left corner.
+struct ScreenRect {
+  float x = 0, y = 0, w = 0, h = 0;
+  bool contains(glm::vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+  glm::vec2 centre() const { return {x + w * 0.5f, y + h * 0.5f}; }
+};
+
+// Where an object's RectLayout puts it on a w x h window, and how many window
+// pixels one reference pixel is.
+ScreenRect touchRectOf(const GameObject& o, int w, int h);
+float touchScale(int w, int h);
+
+// A stick's reading for a finger at `finger`: the offset from the centre over
+// the radius, clamped to the unit circle; up on screen is +y.
+glm::vec2 stickValue(glm::vec2 centre, float radius, glm::vec2 finger);
+
+// One on-screen control under the rig: a scene object with a RectLayout (and
+// an Image to be seen by), worked by the fingers that land on it.
+class TouchControl : public Component {
+ public:
+  TouchControl();
+  ~TouchControl() override;
+  // Shown: active and enabled, and its rig (if any) shown.
+  bool shown() const;
+  static const std::vector<TouchControl*>& all();
+
+  virtual void fingerDown(TouchControls& t, glm::vec2 p) = 0;
+  virtual void fingerMove(TouchControls& t, glm::vec2 from, glm::vec2 to) = 0;
+  virtual void fingerUp(TouchControls& t) = 0;
+};
 
 class TouchControls {
  public:
@@ -47,6 +87,23 @@ class TouchControls {
   bool mouseButton(int button) const;
   bool mouseButtonDown(int button) const;
 
+  // Fingers, in window pixels. A finger that lands on a shown control works
+  // that control until it goes up, wherever it moves; the topmost control
+  // (last in scene order) takes it. Fingers are told apart by id, so a stick
+  // and buttons work at once. A finger id already down goes up first; moves
+  // and ups of fingers not down are ignored.
+  void touchDown(long long id, glm::vec2 p);
+  void touchMove(long long id, glm::vec2 p);
+  void touchUp(long long id, glm::vec2 p);
+  bool fingerDown(long long id) const { return fingers_.count(id) != 0; }
+  glm::vec2 fingerAt(long long id) const;  // where a finger down is; (0, 0) for others
+  // The shown control a finger landing at p would work, or null.
+  TouchControl* controlAt(glm::vec2 p) const;
+  // The window the fingers and the layout are measured in (default 1280x720).
+  void setScreen(int w, int h);
+  int screenWidth() const { return screenW_; }
+  int screenHeight() const { return screenH_; }
+
   // Called once a frame, after InputState::beginFrame.
   void beginFrame();
 
@@ -60,14 +117,31 @@ class TouchControls {
   struct Edge {
     bool raw = false;
     bool pulse = false;  // a pending tap
+    int fingers = 0;     // fingers on on-screen buttons driving it, counted each frame
     bool held = false;
     bool was = false;
     void latch() {
       was = held;
-      held = raw || pulse;
+      held = raw || pulse || fingers > 0;
       pulse = false;
     }
   };
+  struct Finger {
+    Ref<TouchControl> control;  // null: the finger landed on no control
+    glm::vec2 pos{0};
+  };
+  struct Look {
+    float dx = 0, dy = 0;
+    bool moved = false, movedLast = false;
+  };
+  friend class TouchStick;
+  friend class TouchLookArea;
+  friend class TouchButton;
+  Edge& buttonEdge(std::string_view name);
+  void release(Finger& f);
+  std::map<long long, Finger> fingers_;
+  std::map<std::string, std::pair<std::string, Look>, std::less<>> looks_;  // by horizontal axis name
+  int screenW_ = kReferenceWidth, screenH_ = kReferenceHeight;
   const Edge* findButton(std::string_view name) const;
   std::map<std::string, float, std::less<>> axes_;
   std::map<std::string, Edge, std::less<>> buttons_;
@@ -87,6 +161,71 @@ class TouchControlRig : public Component {
   // Rigs that exist (in any state), and whether any is active and enabled.
   static int count();
   static bool anyShown();
+};
+
+// Drag from its centre: the offset over `radius` (reference pixels; 0 is half
+// the smaller side), clamped to 1, read as two axes. `knob`, when set, follows
+// the finger.
+class TouchStick : public TouchControl {
+ public:
+  static void describe(TypeBuilder<TouchStick>& t);
+  std::string horizontal = "Horizontal";
+  std::string vertical = "Vertical";
+  float radius = 0;
+  Ref<GameObject> knob;
+
+  void fingerDown(TouchControls& t, glm::vec2 p) override;
+  void fingerMove(TouchControls& t, glm::vec2 from, glm::vec2 to) override;
+  void fingerUp(TouchControls& t) override;
+  void OnDisable() override;
+
+ private:
+  void drive(TouchControls& t, glm::vec2 value);
+  bool held_ = false;
+};
+
+// Finger motion read as look axes, `scale` per window pixel as the mouse is,
+// up positive; the motion of a frame, 0 once the finger is still.
+class TouchLookArea : public TouchControl {
+ public:
+  static void describe(TypeBuilder<TouchLookArea>& t);
+  std::string horizontal = "Mouse X";
+  std::string vertical = "Mouse Y";
+  float scale = 0.1f;
+
+  void fingerDown(TouchControls&, glm::vec2) override {}
+  void fingerMove(TouchControls& t, glm::vec2 from, glm::vec2 to) override;
+  void fingerUp(TouchControls&) override {}
+};
+
+// An on-screen button: held while a finger is on it, and a tap shorter than
+// a frame still counts for one. It drives a named button ("Jump"), a key or a
+// mouse button (whichever are set).
+struct TouchKeyName {
+  Key key = Key::None;
+};
+struct TouchMouseButton {
+  int index = -1;
+};
+void readField(const Json& j, TouchKeyName& v, LoadContext& ctx);
+void readField(const Json& j, TouchMouseButton& v, LoadContext& ctx);
+
+class TouchButton : public TouchControl {
+ public:
+  static void describe(TypeBuilder<TouchButton>& t);
+  std::string button;
+  TouchKeyName key;
+  TouchMouseButton mouseButton;
+
+  void fingerDown(TouchControls& t, glm::vec2 p) override;
+  void fingerMove(TouchControls&, glm::vec2, glm::vec2) override {}
+  void fingerUp(TouchControls&) override {}
+  // Counts one finger on it into what it drives.
+  void holdFor(TouchControls& t) const;
+
+ private:
+  template <class F>
+  void each(TouchControls& t, F f) const;
 };
 
 // The calls game components make.
