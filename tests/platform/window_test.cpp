@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
+
 #include <cstdlib>
 
 #include "platform/app/app.h"
@@ -123,6 +126,51 @@ TEST_F(OffscreenWindow, SpaceIsTheJumpButtonAndScriptAxesStandWithoutKeys) {
   touch_.beginFrame();
   EXPECT_TRUE(touch_.buttonDown("Jump"));
   EXPECT_EQ(touch_.axis("Horizontal"), 0.5f);
+}
+
+TEST_F(OffscreenWindow, FingersAndAFreeMouseWorkOnScreenButtons) {
+  Engine engine;
+  GameObject* jump = engine.createObject("Jump");
+  jump->AddComponent<TouchControlRig>();
+  // Reference pixels scale by 64/1280 here: the window's middle, 22..42 x 14..34.
+  jump->AddComponent<RectLayout>()->size = {400, 400};
+  jump->AddComponent<TouchButton>()->button = "Jump";
+  auto frame = [&] {
+    ASSERT_TRUE(window_->pumpEvents(input_, touch_, app_));
+    input_.beginFrame();
+    touch_.beginFrame();
+  };
+  SDL_Event f{};
+  f.type = SDL_FINGERDOWN;
+  f.tfinger.fingerId = 7;
+  f.tfinger.x = 0.5f;  // normalised: window pixel 32, 24
+  f.tfinger.y = 0.5f;
+  push(f);
+  frame();
+  EXPECT_TRUE(touch_.buttonDown("Jump"));
+  EXPECT_FALSE(input_.mouseButton(0));
+  f.type = SDL_FINGERUP;
+  push(f);
+  frame();
+  EXPECT_TRUE(touch_.buttonUp("Jump"));
+
+  SDL_Event m{};
+  m.type = SDL_MOUSEBUTTONDOWN;
+  m.button.button = SDL_BUTTON_LEFT;
+  m.button.x = 30;
+  m.button.y = 20;
+  push(m);
+  frame();
+  EXPECT_TRUE(touch_.buttonDown("Jump")) << "the free pointer is a finger on the control";
+  EXPECT_FALSE(input_.mouseButton(0));
+  m.type = SDL_MOUSEBUTTONUP;
+  push(m);
+  m.type = SDL_MOUSEBUTTONDOWN;
+  m.button.x = 2;  // beside the control: an ordinary click
+  push(m);
+  frame();
+  EXPECT_FALSE(touch_.button("Jump"));
+  EXPECT_TRUE(input_.mouseButtonDown(0));
 }
 
 TEST_F(OffscreenWindow, FocusEventsAreTheAppsAndClosingEndsThePump) {
