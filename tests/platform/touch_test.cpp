@@ -173,23 +173,6 @@ INSTANTIATE_TEST_SUITE_P(
                       StickCase{"DiagonalClampsToTheCircle", {200, 0}, {0.70710678f, 0.70710678f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TouchLayout, RectFollowsAnchorPivotOffsetAndScale) {
-  GameObject root("Root");
-  RectLayout* l = root.AddComponent<RectLayout>();
-  l->anchor = {0.25f, 0.75f};
-  l->pivot = {0, 1};
-  l->offset = {10, -20};
-  l->size = {100, 50};
-  const ScreenRect r = touchRectOf(root, kReferenceWidth, kReferenceHeight);
-  EXPECT_FLOAT_EQ(r.x, 330);  // 0.25 * 1280 + 10
-  EXPECT_FLOAT_EQ(r.y, 200);  // top at 720 - 0.75 * 720 + 20
-  EXPECT_FLOAT_EQ(r.w, 100);
-  EXPECT_FLOAT_EQ(r.h, 50);
-  const ScreenRect big = touchRectOf(root, 2560, 1440);
-  EXPECT_FLOAT_EQ(big.x, 660);
-  EXPECT_FLOAT_EQ(big.w, 200);
-}
-
 // ---- fingers on a rig ----
 
 // A rig on the reference screen: a stick at the bottom left (centre 200,600,
@@ -199,7 +182,7 @@ class TouchFingers : public TouchTest {
  protected:
   void SetUp() override {
     TouchTest::SetUp();
-    load(R"({"objects": [{"name": "Rig", "components": [{"type": "TouchControlRig"}], "children": [
+    load(R"({"objects": [{"name": "Rig", "components": [{"type": "Canvas"}, {"type": "TouchControlRig"}], "children": [
       {"name": "Look", "components": [{"type": "RectLayout", "anchor": [0.75, 0.5], "size": [640, 720]},
                                       {"type": "TouchLookArea"}]},
       {"name": "Stick", "components": [{"type": "RectLayout", "anchor": [0, 0], "pivot": [0, 0],

@@ -130,8 +130,11 @@ TEST_F(OffscreenWindow, SpaceIsTheJumpButtonAndScriptAxesStandWithoutKeys) {
 
 TEST_F(OffscreenWindow, FingersAndAFreeMouseWorkOnScreenButtons) {
   Engine engine;
+  GameObject* rig = engine.createObject("Rig");
+  rig->AddComponent<Canvas>();
+  rig->AddComponent<TouchControlRig>();
   GameObject* jump = engine.createObject("Jump");
-  jump->AddComponent<TouchControlRig>();
+  jump->transform().SetParent(&rig->transform());
   // Reference pixels scale by 64/1280 here: the window's middle, 22..42 x 14..34.
   jump->AddComponent<RectLayout>()->size = {400, 400};
   jump->AddComponent<TouchButton>()->button = "Jump";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/reflect.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/ui.h"
 
 namespace ht {
@@ -33,22 +34,13 @@ bool inScene(const TouchControlRig* r) { return r->handleId().index != 0 && r->g
 
 // ---- layout and stick maths ----
 
-float touchScale(int w, int h) {
-  return std::min(static_cast<float>(w) / kReferenceWidth, static_cast<float>(h) / kReferenceHeight);
-}
+float touchScale(int w, int h) { return uiScale(w, h); }
 
+// The UI's own placement, so a finger lands where the control is drawn.
 ScreenRect touchRectOf(const GameObject& o, int w, int h) {
-  const Transform* parent = o.transform().parent();
-  ScreenRect p = parent ? touchRectOf(parent->gameObject(), w, h)
-                        : ScreenRect{0, 0, static_cast<float>(w), static_cast<float>(h)};
-  const RectLayout* l = o.GetComponent<RectLayout>();
-  if (!l) return p;  // a plain object passes its parent's box on
-  const float s = touchScale(w, h);
-  // Layout y grows upwards from the bottom; window y grows downwards.
-  const glm::vec2 anchor{p.x + l->anchor.x * p.w, p.y + (1 - l->anchor.y) * p.h};
-  const glm::vec2 pivotAt = anchor + glm::vec2(l->offset.x, -l->offset.y) * s;
-  const glm::vec2 size = l->size * s;
-  return {pivotAt.x - l->pivot.x * size.x, pivotAt.y - (1 - l->pivot.y) * size.y, size.x, size.y};
+  const std::optional<UiRect> r = uiRectOf(o, w, h);
+  if (!r) return {};  // not drawn: under no shown canvas
+  return {r->x, r->y, r->w, r->h};
 }
 
 glm::vec2 stickValue(glm::vec2 centre, float radius, glm::vec2 finger) {

@@ -39,8 +39,8 @@ struct ScreenRect {
   glm::vec2 centre() const { return {x + w * 0.5f, y + h * 0.5f}; }
 };
 
-// Where an object's RectLayout puts it on a w x h window, and how many window
-// pixels one reference pixel is.
+// Where the UI layout puts an object on a w x h window (empty when it is not
+// drawn), and how many window pixels one reference pixel is.
 ScreenRect touchRectOf(const GameObject& o, int w, int h);
 float touchScale(int w, int h);
 
