@@ -30,6 +30,7 @@
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/ui_renderer.h"
 #include "platform/render/world_renderer.h"
 #include "platform/touch/touch.h"
 #include "platform/ui/pointer.h"
@@ -214,6 +215,7 @@ class RunContext {
   // Windowed runs only. The renderer goes before the window: it holds GL objects of its context.
   std::unique_ptr<GameWindow> window_;
   std::unique_ptr<WorldRenderer> renderer_;
+  std::unique_ptr<UiRenderer> uiRenderer_;
   int drawnWidth_ = 0, drawnHeight_ = 0;
   bool drewFrame_ = false;
 };
@@ -223,6 +225,7 @@ RunContext::~RunContext() {
   // The scene goes first, while everything its objects might reach stands.
   physics_.reset();
   engine_.reset();
+  uiRenderer_.reset();
   renderer_.reset();
   window_.reset();
   Scheduler::setCurrent(nullptr);
@@ -411,6 +414,11 @@ std::optional<int> RunContext::setupWindow() {
     say("cannot draw in the window: " + err);
     return kExitOther;
   }
+  uiRenderer_ = UiRenderer::create(window_->gles(), opts_.contentDir.empty() ? HT_CONTENT_DIR : opts_.contentDir, err);
+  if (!uiRenderer_) {
+    say("cannot draw the interface: " + err);
+    return kExitOther;
+  }
   std::fprintf(stderr, "herotrials: window %dx%d, %s\n", opts_.windowWidth, opts_.windowHeight,
                window_->contextText().c_str());
   return std::nullopt;
@@ -419,6 +427,7 @@ std::optional<int> RunContext::setupWindow() {
 void RunContext::drawFrame() {
   window_->drawableSize(drawnWidth_, drawnHeight_);
   renderer_->draw(*engine_, drawnWidth_, drawnHeight_);
+  uiRenderer_->draw(*engine_, drawnWidth_, drawnHeight_, &pointer_);
   drewFrame_ = true;
 }
 
