@@ -130,8 +130,10 @@ class GlUiRenderer final : public UiRenderer {
       Font& f = fonts_[i];
       const std::string path = contentDir + "/fonts/" + files[i];
       if (!readFile(path, f.data) || !stbtt_InitFont(&f.info, f.data.data(), stbtt_GetFontOffsetForIndex(f.data.data(), 0))) {
-        err = "cannot read the font " + path;
-        return false;
+        // The run goes on (a broken content folder is the loader's to report); only texts are missing.
+        Log::get().error("cannot read the font ", path, "; texts are not drawn");
+        fontsOk_ = false;
+        break;
       }
       stbtt_GetFontVMetrics(&f.info, &f.ascent, &f.descent, &f.lineGap);
     }
@@ -191,7 +193,7 @@ class GlUiRenderer final : public UiRenderer {
         if (const Button* b = o.GetComponent<Button>()) c = tinted(c, *b, hovered, pressed);
         addImage(el.rect, *img, c);
       }
-      if (const Text* t = o.GetComponent<Text>(); t && t->enabled() && !t->text.empty()) {
+      if (const Text* t = o.GetComponent<Text>(); fontsOk_ && t && t->enabled() && !t->text.empty()) {
         glm::vec4 c = t->color;
         // Labels of a button that cannot be pressed fade with it.
         if (const Button* b = o.GetComponentInParent<Button>(); b && !b->clickable()) c.w *= 0.5f;
@@ -419,6 +421,7 @@ class GlUiRenderer final : public UiRenderer {
 
   std::string contentDir_;
   Font fonts_[2];
+  bool fontsOk_ = true;
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, atlasTex_ = 0, white_ = 0;
   GLint uScreen_ = -1;
   std::vector<unsigned char> atlas_;

@@ -14,7 +14,7 @@ class UiRenderer {
  public:
   // Needs a current context with its entry points loaded. `contentDir` holds
   // fonts/ and ui/. Null, with the reason in `err`, when the shader does not
-  // build or the font cannot be read.
+  // build; a font that cannot be read is logged and texts go undrawn.
   static std::unique_ptr<UiRenderer> create(bool gles, const std::string& contentDir, std::string& err);
   virtual ~UiRenderer() = default;
 
