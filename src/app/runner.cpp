@@ -30,8 +30,10 @@
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/ui_renderer.h"
 #include "platform/render/world_renderer.h"
 #include "platform/touch/touch.h"
+#include "platform/ui/pointer.h"
 
 #ifndef HT_CONTENT_DIR
 #define HT_CONTENT_DIR "content"
@@ -202,6 +204,7 @@ class RunContext {
   std::optional<PrefStore> prefs_;
   std::optional<InputState> input_;
   std::optional<TouchControls> touch_;
+  UiPointer pointer_;
   std::optional<App> app_;
   // A headless run's real time is its frames times dt, so advert loads and
   // closes land on the same frame in every run.
@@ -212,6 +215,7 @@ class RunContext {
   // Windowed runs only. The renderer goes before the window: it holds GL objects of its context.
   std::unique_ptr<GameWindow> window_;
   std::unique_ptr<WorldRenderer> renderer_;
+  std::unique_ptr<UiRenderer> uiRenderer_;
   int drawnWidth_ = 0, drawnHeight_ = 0;
   bool drewFrame_ = false;
 };
@@ -221,12 +225,14 @@ RunContext::~RunContext() {
   // The scene goes first, while everything its objects might reach stands.
   physics_.reset();
   engine_.reset();
+  uiRenderer_.reset();
   renderer_.reset();
   window_.reset();
   Scheduler::setCurrent(nullptr);
   ads::AdSdk::get().reset();  // also drops the clock that reads realTime_
   App::setCurrent(nullptr);
   TouchControls::setCurrent(nullptr);
+  UiPointer::setCurrent(nullptr);
   InputState::setCurrent(nullptr);
   PrefStore::setCurrent(nullptr);
   Audio::get().reset();
@@ -315,6 +321,7 @@ std::optional<int> RunContext::setupServices() {
 
   InputState::setCurrent(&input_.emplace());
   TouchControls::setCurrent(&touch_.emplace());
+  UiPointer::setCurrent(&pointer_);
   App& app = app_.emplace();
   App::setCurrent(&app);
   // "network" setting: lan (default), carrier or none; --offline wins.
@@ -407,6 +414,11 @@ std::optional<int> RunContext::setupWindow() {
     say("cannot draw in the window: " + err);
     return kExitOther;
   }
+  uiRenderer_ = UiRenderer::create(window_->gles(), opts_.contentDir.empty() ? HT_CONTENT_DIR : opts_.contentDir, err);
+  if (!uiRenderer_) {
+    say("cannot draw the interface: " + err);
+    return kExitOther;
+  }
   std::fprintf(stderr, "herotrials: window %dx%d, %s\n", opts_.windowWidth, opts_.windowHeight,
                window_->contextText().c_str());
   return std::nullopt;
@@ -415,6 +427,7 @@ std::optional<int> RunContext::setupWindow() {
 void RunContext::drawFrame() {
   window_->drawableSize(drawnWidth_, drawnHeight_);
   renderer_->draw(*engine_, drawnWidth_, drawnHeight_);
+  uiRenderer_->draw(*engine_, drawnWidth_, drawnHeight_, &pointer_);
   drewFrame_ = true;
 }
 
@@ -488,6 +501,13 @@ int RunContext::loop() {
       break;
     }
     adsdk.pump();
+    if (window_) {
+      int w = 0, h = 0;
+      window_->drawableSize(w, h);
+      pointer_.setScreen(w, h);
+    }
+    // Presses and releases on the interface act before the frame, as a script's click does.
+    pointer_.update(engine);
     drewFrame_ = false;
     engine.frame(dt);
     realTime_ += dt;

@@ -1,6 +1,7 @@
 #include "platform/ui/layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/engine.h"
 #include "platform/ui/ui.h"
@@ -23,7 +24,8 @@ UiRect place(const UiRect& parent, const RectLayout* l, float scale) {
   const float ay = parent.y + (1.0f - l->anchor.y) * parent.h;
   const float left = ax + l->offset.x * scale - l->pivot.x * w;
   const float top = ay - l->offset.y * scale - (1.0f - l->pivot.y) * h;
-  return {left, top, w, h};
+  // Whole pixels: edges stay crisp and rects read back as written.
+  return {std::round(left), std::round(top), std::round(w), std::round(h)};
 }
 
 bool shownCanvas(const Canvas* c) { return c && c->enabled(); }

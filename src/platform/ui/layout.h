@@ -16,7 +16,7 @@ class Button;
 inline constexpr int kUiRefWidth = 1280;
 inline constexpr int kUiRefHeight = 720;
 
-// Window pixels, top-left origin.
+// Whole window pixels, top-left origin.
 struct UiRect {
   float x = 0, y = 0, w = 0, h = 0;
   bool contains(float px, float py) const { return px >= x && px < x + w && py >= y && py < y + h; }
