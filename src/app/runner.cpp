@@ -32,6 +32,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/render/world_renderer.h"
 #include "platform/touch/touch.h"
+#include "platform/ui/pointer.h"
 
 #ifndef HT_CONTENT_DIR
 #define HT_CONTENT_DIR "content"
@@ -202,6 +203,7 @@ class RunContext {
   std::optional<PrefStore> prefs_;
   std::optional<InputState> input_;
   std::optional<TouchControls> touch_;
+  UiPointer pointer_;
   std::optional<App> app_;
   // A headless run's real time is its frames times dt, so advert loads and
   // closes land on the same frame in every run.
@@ -227,6 +229,7 @@ RunContext::~RunContext() {
   ads::AdSdk::get().reset();  // also drops the clock that reads realTime_
   App::setCurrent(nullptr);
   TouchControls::setCurrent(nullptr);
+  UiPointer::setCurrent(nullptr);
   InputState::setCurrent(nullptr);
   PrefStore::setCurrent(nullptr);
   Audio::get().reset();
@@ -315,6 +318,7 @@ std::optional<int> RunContext::setupServices() {
 
   InputState::setCurrent(&input_.emplace());
   TouchControls::setCurrent(&touch_.emplace());
+  UiPointer::setCurrent(&pointer_);
   App& app = app_.emplace();
   App::setCurrent(&app);
   // "network" setting: lan (default), carrier or none; --offline wins.
@@ -488,6 +492,13 @@ int RunContext::loop() {
       break;
     }
     adsdk.pump();
+    if (window_) {
+      int w = 0, h = 0;
+      window_->drawableSize(w, h);
+      pointer_.setScreen(w, h);
+    }
+    // Presses and releases on the interface act before the frame, as a script's click does.
+    pointer_.update(engine);
     drewFrame_ = false;
     engine.frame(dt);
     realTime_ += dt;

@@ -12,6 +12,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/reflect.h"
 #include "platform/touch/touch.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/pointer.h"
 #include "platform/ui/ui.h"
 
 namespace ht {
@@ -118,6 +120,13 @@ struct Parser {
       return true;
     }
     if (v == "click") return argc(1, 1, "click PATH");
+    if (v == "uirect") return argc(1, 1, "uirect PATH");
+    if (v == "tap") {
+      double x, y;
+      if (!argc(2, 2, "tap X Y") || !single(0, x, "X") || !single(1, y, "Y")) return false;
+      c.point = {static_cast<float>(x), static_cast<float>(y), 0};
+      return true;
+    }
     if (v == "call") {
       if (!argc(2, 3, "call PATH Component.operation [INT]")) return false;
       if (c.args[1].find('.') == std::string::npos || c.args[1].front() == '.' || c.args[1].back() == '.')
@@ -311,6 +320,20 @@ bool ScriptPlayer::exec(const ScriptCommand& c) {
     if (!o->activeInHierarchy()) return fail(c, o->path() + " is hidden");
     if (!b->clickable()) return fail(c, o->path() + " cannot be clicked now");
     b->click();
+  } else if (v == "tap") {
+    UiPointer* ui = UiPointer::current();
+    if (!ui) return fail(c, "tap: this run has no pointer");
+    ui->down(c.point.x, c.point.y);
+    tapUps_.push_back({c.point.x, c.point.y});
+  } else if (v == "uirect") {
+    GameObject* o = one(c, c.args[0]);
+    if (!o) return false;
+    const UiPointer* ui = UiPointer::current();
+    const int w = ui ? ui->width() : kUiRefWidth, h = ui ? ui->height() : kUiRefHeight;
+    if (auto r = uiRectOf(*o, w, h))
+      Log::get().write("uirect: ", o->path(), " ", r->x, " ", r->y, " ", r->w, " ", r->h);
+    else
+      Log::get().write("uirect: ", o->path(), " hidden");
   } else if (v == "call") {
     GameObject* o = one(c, c.args[0]);
     if (!o) return false;
@@ -374,6 +397,10 @@ bool ScriptPlayer::beforeFrame(double dt) {
     else
       input_.setKey(r.key, false);
   }
+  // A tap lifts in the frame after it went down.
+  if (UiPointer* ui = UiPointer::current())
+    for (const glm::vec2& p : tapUps_) ui->up(p.x, p.y);
+  tapUps_.clear();
   std::vector<ScriptCommand> deferred;
   deferred.swap(deferred_);
   for (const ScriptCommand& c : deferred) {

@@ -86,6 +86,7 @@ class ScriptPlayer {
   std::vector<Release> justReleased_;
   std::vector<ScriptCommand> deferred_;
   std::vector<ScreenshotRequest> screenshots_;
+  std::vector<glm::vec2> tapUps_;
   bool quit_ = false;
   bool finalFrame_ = false;
   std::optional<std::string> error_;

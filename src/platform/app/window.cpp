@@ -5,6 +5,7 @@
 #include "platform/app/app.h"
 #include "platform/render/gl.h"
 #include "platform/touch/touch.h"
+#include "platform/ui/pointer.h"
 
 namespace ht {
 
@@ -132,6 +133,15 @@ void GameWindow::drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(win
 
 void GameWindow::swap() { SDL_GL_SwapWindow(window_); }
 
+glm::vec2 GameWindow::toDrawable(int x, int y) const {
+  int ww = 0, wh = 0, dw = 0, dh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GL_GetDrawableSize(window_, &dw, &dh);
+  if (ww <= 0 || wh <= 0) return {static_cast<float>(x), static_cast<float>(y)};
+  return {static_cast<float>(x) * static_cast<float>(dw) / static_cast<float>(ww),
+          static_cast<float>(y) * static_cast<float>(dh) / static_cast<float>(wh)};
+}
+
 bool GameWindow::pumpEvents(InputState& input, TouchControls& touch, App& app) {
   bool open = true;
   float dx = 0, dy = 0;
@@ -163,7 +173,15 @@ bool GameWindow::pumpEvents(InputState& input, TouchControls& touch, App& app) {
         const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
                       : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
         if (b >= 0) input.setMouseButton(b, down);
-        if (down) released_ = false;  // a click in the window takes the pointer back
+        // The interface sees the free pointer only: a captured one points nowhere.
+        UiPointer* ui = UiPointer::current();
+        if (ui && !captured_ && b == 0) {
+          const glm::vec2 p = toDrawable(e.button.x, e.button.y);
+          if (down) ui->down(p.x, p.y);
+          else ui->up(p.x, p.y);
+        }
+        // A click in the window takes the pointer back, unless it lands on a button.
+        if (down && !(ui && !captured_ && ui->hovered())) released_ = false;
         break;
       }
       case SDL_MOUSEMOTION:
@@ -171,6 +189,9 @@ bool GameWindow::pumpEvents(InputState& input, TouchControls& touch, App& app) {
           dx += static_cast<float>(e.motion.xrel);
           dy += static_cast<float>(e.motion.yrel);
           moved = true;
+        } else if (UiPointer* ui = UiPointer::current()) {
+          const glm::vec2 p = toDrawable(e.motion.x, e.motion.y);
+          ui->move(p.x, p.y);
         }
         break;
       case SDL_WINDOWEVENT:
@@ -203,6 +224,8 @@ void GameWindow::updatePointerCapture(bool wanted) {
   // Some drivers (offscreen, a remote desktop) cannot capture; then the pointer just stays free.
   if (SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE) == 0) captured_ = want;
   else captured_ = false;
+  if (captured_)
+    if (UiPointer* ui = UiPointer::current()) ui->leave();
 }
 
 }  // namespace ht

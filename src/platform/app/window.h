@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "platform/input/input.h"
 
 namespace ht {
@@ -62,6 +64,8 @@ class GameWindow {
 
  private:
   GameWindow() = default;
+  // Window coordinates of an event to drawable pixels, the interface's units.
+  glm::vec2 toDrawable(int x, int y) const;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool gles_ = false;

@@ -1,0 +1,116 @@
+#include "platform/ui/layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
+
+namespace ht {
+
+float uiScale(int windowW, int windowH) {
+  const float sx = static_cast<float>(windowW) / kUiRefWidth;
+  const float sy = static_cast<float>(windowH) / kUiRefHeight;
+  return std::max(0.0f, std::min(sx, sy));
+}
+
+namespace {
+
+// The layout's y axis points up (anchor 0 is the bottom); the window's points down.
+UiRect place(const UiRect& parent, const RectLayout* l, float scale) {
+  if (!l || !l->enabled()) return parent;
+  const float w = l->size.x * scale, h = l->size.y * scale;
+  const float ax = parent.x + l->anchor.x * parent.w;
+  const float ay = parent.y + (1.0f - l->anchor.y) * parent.h;
+  const float left = ax + l->offset.x * scale - l->pivot.x * w;
+  const float top = ay - l->offset.y * scale - (1.0f - l->pivot.y) * h;
+  // Whole pixels: edges stay crisp and rects read back as written.
+  return {std::round(left), std::round(top), std::round(w), std::round(h)};
+}
+
+bool shownCanvas(const Canvas* c) { return c && c->enabled(); }
+
+void walk(GameObject& o, const UiRect& parent, float scale, const Canvas* canvas, std::vector<UiElement>& out) {
+  if (!o.activeInHierarchy()) return;
+  const UiRect r = place(parent, o.GetComponent<RectLayout>(), scale);
+  out.push_back({&o, r, canvas});
+  for (Transform* c : o.transform().children()) walk(c->gameObject(), r, scale, canvas, out);
+}
+
+void collectCanvases(GameObject& o, std::vector<GameObject*>& out) {
+  if (!o.activeInHierarchy()) return;
+  if (o.GetComponent<Canvas>()) {
+    out.push_back(&o);
+    return;  // an inner canvas draws as part of this one
+  }
+  for (Transform* c : o.transform().children()) collectCanvases(c->gameObject(), out);
+}
+
+}  // namespace
+
+const Canvas* canvasOf(const GameObject& o) {
+  const Canvas* found = nullptr;
+  for (const Transform* t = &o.transform(); t; t = t->parent())
+    if (const Canvas* c = t->gameObject().GetComponent<Canvas>()) found = c;
+  return found;
+}
+
+std::optional<UiRect> uiRectOf(const GameObject& o, int windowW, int windowH) {
+  if (!o.activeInHierarchy()) return std::nullopt;
+  const Canvas* canvas = canvasOf(o);
+  if (!shownCanvas(canvas)) return std::nullopt;
+  // Place from the canvas down to the element.
+  std::vector<const GameObject*> chain;
+  for (const Transform* t = &o.transform(); t; t = t->parent()) {
+    chain.push_back(&t->gameObject());
+    if (&t->gameObject() == &canvas->gameObject()) break;
+  }
+  const float scale = uiScale(windowW, windowH);
+  UiRect r{0, 0, static_cast<float>(windowW), static_cast<float>(windowH)};
+  // The canvas itself is the whole screen, whatever layout it carries.
+  for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) r = place(r, (*it)->GetComponent<RectLayout>(), scale);
+  return r;
+}
+
+std::vector<UiElement> layoutUi(const Engine& e, int windowW, int windowH) {
+  std::vector<GameObject*> canvases;
+  for (GameObject* root : e.roots()) collectCanvases(*root, canvases);
+  std::erase_if(canvases, [](GameObject* o) { return !o->GetComponent<Canvas>()->enabled(); });
+  std::stable_sort(canvases.begin(), canvases.end(), [](GameObject* a, GameObject* b) {
+    return a->GetComponent<Canvas>()->sortOrder < b->GetComponent<Canvas>()->sortOrder;
+  });
+  const float scale = uiScale(windowW, windowH);
+  const UiRect screen{0, 0, static_cast<float>(windowW), static_cast<float>(windowH)};
+  std::vector<UiElement> out;
+  for (GameObject* c : canvases) {
+    const Canvas* canvas = c->GetComponent<Canvas>();
+    out.push_back({c, screen, canvas});
+    for (Transform* ch : c->transform().children()) walk(ch->gameObject(), screen, scale, canvas, out);
+  }
+  return out;
+}
+
+namespace {
+bool catchesPointer(const GameObject& o) {
+  const Image* img = o.GetComponent<Image>();
+  if (img && img->enabled()) return true;
+  return o.GetComponent<Button>() != nullptr;
+}
+}  // namespace
+
+Button* buttonAt(const Engine& e, float x, float y, int windowW, int windowH) {
+  const std::vector<UiElement> els = layoutUi(e, windowW, windowH);
+  for (auto it = els.rbegin(); it != els.rend(); ++it) {
+    if (!catchesPointer(*it->object) || !it->rect.contains(x, y)) continue;
+    // The press goes to the nearest button at or above what caught it, within its canvas.
+    for (const Transform* t = &it->object->transform(); t; t = t->parent()) {
+      GameObject& g = t->gameObject();
+      if (Button* b = g.GetComponent<Button>(); b && b->enabled()) return b->clickable() ? b : nullptr;
+      if (&g == &it->canvas->gameObject()) break;
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace ht
