@@ -319,6 +319,9 @@ std::optional<int> RunContext::setupServices() {
   InputState::setCurrent(&input_.emplace());
   TouchControls::setCurrent(&touch_.emplace());
   UiPointer::setCurrent(&pointer_);
+  // The adverts are drawn over the interface, so they see the pointer first.
+  pointer_.setOverlay({[](float x, float y, int w, int h) { return ads::AdSdk::get().tap(x, y, w, h); },
+                       [] { return ads::AdSdk::get().fullScreenShowing(); }});
   App& app = app_.emplace();
   App::setCurrent(&app);
   // "network" setting: lan (default), carrier or none; --offline wins.
@@ -491,14 +494,16 @@ int RunContext::loop() {
       if (player_->quitRequested()) app.quit();
       break;
     }
-    adsdk.pump();
     if (window_) {
       int w = 0, h = 0;
       window_->drawableSize(w, h);
       pointer_.setScreen(w, h);
     }
-    // Presses and releases on the interface act before the frame, as a script's click does.
+    // Presses and releases on the interface act before the frame, as a script's
+    // click does; so does a tap on an advert's close button, whose events the
+    // pump then delivers as it does those of "ad close".
     pointer_.update(engine);
+    adsdk.pump();
     drewFrame_ = false;
     engine.frame(dt);
     realTime_ += dt;
