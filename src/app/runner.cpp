@@ -30,6 +30,8 @@
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/overlays.h"
+#include "platform/render/painter_2d.h"
 #include "platform/render/world_renderer.h"
 #include "platform/touch/touch.h"
 #include "platform/ui/pointer.h"
@@ -214,6 +216,7 @@ class RunContext {
   // Windowed runs only. The renderer goes before the window: it holds GL objects of its context.
   std::unique_ptr<GameWindow> window_;
   std::unique_ptr<WorldRenderer> renderer_;
+  std::unique_ptr<render::Painter2d> painter_;
   int drawnWidth_ = 0, drawnHeight_ = 0;
   bool drewFrame_ = false;
 };
@@ -223,6 +226,7 @@ RunContext::~RunContext() {
   // The scene goes first, while everything its objects might reach stands.
   physics_.reset();
   engine_.reset();
+  painter_.reset();
   renderer_.reset();
   window_.reset();
   Scheduler::setCurrent(nullptr);
@@ -414,6 +418,11 @@ std::optional<int> RunContext::setupWindow() {
     say("cannot draw in the window: " + err);
     return kExitOther;
   }
+  painter_ = render::Painter2d::create(window_->gles(), err);
+  if (!painter_) {
+    say("cannot draw in the window: " + err);
+    return kExitOther;
+  }
   std::fprintf(stderr, "herotrials: window %dx%d, %s\n", opts_.windowWidth, opts_.windowHeight,
                window_->contextText().c_str());
   return std::nullopt;
@@ -422,6 +431,11 @@ std::optional<int> RunContext::setupWindow() {
 void RunContext::drawFrame() {
   window_->drawableSize(drawnWidth_, drawnHeight_);
   renderer_->draw(*engine_, drawnWidth_, drawnHeight_);
+  // Over the world and the game's canvases: the minimap, then the adverts on top.
+  painter_->begin(drawnWidth_, drawnHeight_);
+  render::drawMinimap(*painter_, *engine_, drawnWidth_, drawnHeight_);
+  render::drawAdverts(*painter_, drawnWidth_, drawnHeight_);
+  painter_->end();
   drewFrame_ = true;
 }
 
