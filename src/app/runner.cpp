@@ -30,6 +30,7 @@
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/ui_renderer.h"
 #include "platform/render/overlays.h"
 #include "platform/render/painter_2d.h"
 #include "platform/render/world_renderer.h"
@@ -216,6 +217,7 @@ class RunContext {
   // Windowed runs only. The renderer goes before the window: it holds GL objects of its context.
   std::unique_ptr<GameWindow> window_;
   std::unique_ptr<WorldRenderer> renderer_;
+  std::unique_ptr<UiRenderer> uiRenderer_;
   std::unique_ptr<render::Painter2d> painter_;
   int drawnWidth_ = 0, drawnHeight_ = 0;
   bool drewFrame_ = false;
@@ -227,6 +229,7 @@ RunContext::~RunContext() {
   physics_.reset();
   engine_.reset();
   painter_.reset();
+  uiRenderer_.reset();
   renderer_.reset();
   window_.reset();
   Scheduler::setCurrent(nullptr);
@@ -418,9 +421,15 @@ std::optional<int> RunContext::setupWindow() {
     say("cannot draw in the window: " + err);
     return kExitOther;
   }
-  painter_ = render::Painter2d::create(window_->gles(), err);
+  const std::string content = opts_.contentDir.empty() ? HT_CONTENT_DIR : opts_.contentDir;
+  uiRenderer_ = UiRenderer::create(window_->gles(), content, err);
+  if (!uiRenderer_) {
+    say("cannot draw the interface: " + err);
+    return kExitOther;
+  }
+  painter_ = render::Painter2d::create(window_->gles(), content + "/fonts/DejaVuSans.ttf", err);
   if (!painter_) {
-    say("cannot draw in the window: " + err);
+    say("cannot draw the minimap and adverts: " + err);
     return kExitOther;
   }
   std::fprintf(stderr, "herotrials: window %dx%d, %s\n", opts_.windowWidth, opts_.windowHeight,
@@ -431,6 +440,7 @@ std::optional<int> RunContext::setupWindow() {
 void RunContext::drawFrame() {
   window_->drawableSize(drawnWidth_, drawnHeight_);
   renderer_->draw(*engine_, drawnWidth_, drawnHeight_);
+  uiRenderer_->draw(*engine_, drawnWidth_, drawnHeight_, &pointer_);
   // Over the world and the game's canvases: the minimap, then the adverts on top.
   painter_->begin(drawnWidth_, drawnHeight_);
   render::drawMinimap(*painter_, *engine_, drawnWidth_, drawnHeight_);

@@ -6,8 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC  // private to this file, whoever else bakes fonts
 #include <stb_truetype.h>
 
 #include "platform/core/log.h"
@@ -17,7 +15,6 @@ namespace ht::render {
 
 namespace {
 
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr float kBakePx = 32;  // the atlas's glyph size; texts scale from it
 constexpr int kAtlas = 512;
 constexpr int kFirstChar = 32, kCharCount = 95;
@@ -49,9 +46,9 @@ void main() {
 
 }  // namespace
 
-std::unique_ptr<Painter2d> Painter2d::create(bool gles, std::string& err) {
+std::unique_ptr<Painter2d> Painter2d::create(bool gles, const std::string& fontFile, std::string& err) {
   std::unique_ptr<Painter2d> p(new Painter2d());
-  if (!p->init(gles, err)) return nullptr;
+  if (!p->init(gles, fontFile, err)) return nullptr;
   return p;
 }
 
@@ -63,7 +60,7 @@ Painter2d::~Painter2d() {
   if (program_) gl::glDeleteProgram(program_);
 }
 
-bool Painter2d::init(bool gles, std::string& err) {
+bool Painter2d::init(bool gles, const std::string& fontFile, std::string& err) {
   program_ = buildProgram(gles, "2D overlay", kVertex, kFragment, err);
   if (!program_) return false;
   screenLoc_ = gl::glGetUniformLocation(program_, "uScreen");
@@ -80,14 +77,14 @@ bool Painter2d::init(bool gles, std::string& err) {
   gl::glBindVertexArray(0);
 
   // A missing font costs the texts, not the run.
-  std::ifstream in(kFontFile, std::ios::binary);
+  std::ifstream in(fontFile, std::ios::binary);
   std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<unsigned char> atlas(static_cast<std::size_t>(kAtlas) * kAtlas, 0);
   glyphs_.assign(sizeof(stbtt_bakedchar) * kCharCount, 0);
   auto* baked = reinterpret_cast<stbtt_bakedchar*>(glyphs_.data());
   if (ttf.empty() ||
       stbtt_BakeFontBitmap(ttf.data(), 0, kBakePx, atlas.data(), kAtlas, kAtlas, kFirstChar, kCharCount, baked) <= 0) {
-    Log::get().error("cannot read the font ", kFontFile, "; the overlay is drawn without its texts");
+    Log::get().error("cannot read the font ", fontFile, "; the minimap and adverts are drawn without texts");
     glyphs_.clear();
   } else {
     stbtt_fontinfo info;

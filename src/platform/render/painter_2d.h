@@ -1,6 +1,6 @@
 #pragma once
 // A small 2D pass over the drawn world: flat rectangles, triangles, discs and
-// one-line texts in DejaVu Sans, in window pixels with the origin at the
+// one-line texts in one font, in window pixels with the origin at the
 // top-left. Colours are as a colour picker shows them (sRGB), alpha blended.
 // Everything asked for between begin and end goes out in one draw call.
 #include <memory>
@@ -21,7 +21,7 @@ class Painter2d {
   // Needs a current context with its entry points loaded. Null, with the
   // reason in `err`, when the shaders do not build. Without the font file
   // texts are left out (one error line), everything else is drawn.
-  static std::unique_ptr<Painter2d> create(bool gles, std::string& err);
+  static std::unique_ptr<Painter2d> create(bool gles, const std::string& fontFile, std::string& err);
   ~Painter2d();
   Painter2d(const Painter2d&) = delete;
   Painter2d& operator=(const Painter2d&) = delete;
@@ -41,7 +41,7 @@ class Painter2d {
 
  private:
   Painter2d() = default;
-  bool init(bool gles, std::string& err);
+  bool init(bool gles, const std::string& fontFile, std::string& err);
   struct Vertex {
     float x, y, u, v;  // u < 0: untextured
     float r, g, b, a;

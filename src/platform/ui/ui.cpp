@@ -55,7 +55,22 @@ void readField(const Json& j, ButtonCall& v, LoadContext& ctx) {
 
 void Canvas::describe(TypeBuilder<Canvas>& t) { t.field("sortOrder", &Canvas::sortOrder); }
 
-void Text::describe(TypeBuilder<Text>& t) { t.field("text", &Text::text); }
+void readField(const Json& j, TextAlign& v, LoadContext& ctx) {
+  std::string s;
+  readField(j, s, ctx);
+  if (s == "left") v = TextAlign::Left;
+  else if (s == "center") v = TextAlign::Center;
+  else if (s == "right") v = TextAlign::Right;
+  else ctx.fail("alignment must be \"left\", \"center\" or \"right\", not \"" + s + "\"");
+}
+
+void Text::describe(TypeBuilder<Text>& t) {
+  t.field("text", &Text::text)
+      .field("fontSize", &Text::fontSize)
+      .field("alignment", &Text::alignment)
+      .field("color", &Text::color)
+      .field("bold", &Text::bold);
+}
 
 void Image::describe(TypeBuilder<Image>& t) {
   t.field("fillAmount", &Image::fillAmount).field("sprite", &Image::sprite).field("color", &Image::color);

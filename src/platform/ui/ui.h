@@ -32,11 +32,19 @@ class Canvas : public Component {
   int sortOrder = 0;
 };
 
+enum class TextAlign { Left, Center, Right };
+// "left", "center" or "right".
+void readField(const Json& j, TextAlign& v, LoadContext& ctx);
+
 class Text : public Component {
  public:
   static void describe(TypeBuilder<Text>& t);
   void setText(std::string s) { text = std::move(s); }
-  std::string text;
+  std::string text;  // UTF-8; long lines wrap at word breaks inside the box
+  float fontSize = 30;  // layout pixels from line to line
+  TextAlign alignment = TextAlign::Center;
+  glm::vec4 color{1, 1, 1, 1};
+  bool bold = false;
 };
 
 class Image : public Component {
