@@ -1,5 +1,8 @@
 #include "platform/ui/layout.h"
 
+#include "platform/core/content.h"
+#include "platform/ui/pointer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -147,6 +150,88 @@ TEST_F(UiHitTest, HiddenOrSwitchedOffThingsCatchNothing) {
   EXPECT_EQ(at(1270, 710), "Base/Under") << "a switched-off image no longer covers";
   engine_->findPath("Base")->GetComponent<Canvas>()->setEnabled(false);
   EXPECT_EQ(at(640, 360), "none");
+}
+
+// Counts the clicks each button delivers.
+class ClickCounter : public Component {
+ public:
+  static void describe(TypeBuilder<ClickCounter>& t) { t.op("hit", &ClickCounter::hit); }
+  void hit() { ++hits; }
+  int hits = 0;
+};
+
+class UiPointerTest : public testing_platform::SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    static const bool registered = (Registry::get().add<ClickCounter>("ClickCounter"), true);
+    (void)registered;
+    load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "A", "components": [{"type": "RectLayout", "anchor": [0.25, 0.5], "size": [200, 100]}, {"type": "Image"},
+        {"type": "ClickCounter"}, {"type": "Button", "onClick": [{"object": "Canvas/A", "call": "ClickCounter.hit"}]}]},
+      {"name": "B", "components": [{"type": "RectLayout", "anchor": [0.75, 0.5], "size": [200, 100]}, {"type": "Image"},
+        {"type": "ClickCounter"}, {"type": "Button", "onClick": [{"object": "Canvas/B", "call": "ClickCounter.hit"}]}]}
+    ]}]})");
+    pointer_.setScreen(1280, 720);
+  }
+  int hits(const char* path) { return engine_->findPath(path)->GetComponent<ClickCounter>()->hits; }
+  void tap(float x0, float y0, float x1, float y1) {
+    pointer_.down(x0, y0);
+    pointer_.update(*engine_);
+    pointer_.up(x1, y1);
+    pointer_.update(*engine_);
+  }
+  UiPointer pointer_;
+};
+
+TEST_F(UiPointerTest, AReleaseOverTheButtonThatTookThePressClicksIt) {
+  tap(320, 360, 330, 370);
+  EXPECT_EQ(hits("Canvas/A"), 1);
+  tap(320, 360, 960, 360);
+  tap(960, 360, 320, 360);
+  tap(640, 360, 320, 360);
+  EXPECT_EQ(hits("Canvas/A"), 1) << "a press that slides to another button, or starts beside one, clicks nothing";
+  EXPECT_EQ(hits("Canvas/B"), 0);
+
+  pointer_.down(960, 360);
+  pointer_.update(*engine_);
+  EXPECT_EQ(pointer_.pressed(), engine_->findPath("Canvas/B")->GetComponent<Button>());
+  engine_->findPath("Canvas/B")->GetComponent<Button>()->interactable = false;
+  pointer_.up(960, 360);
+  pointer_.update(*engine_);
+  EXPECT_EQ(hits("Canvas/B"), 0) << "a button that stopped being pressable meanwhile is not clicked";
+  EXPECT_EQ(pointer_.pressed(), nullptr);
+
+  engine_->findPath("Canvas/B")->GetComponent<Button>()->interactable = true;
+  // Down and up within one frame still click, in order.
+  pointer_.down(320, 360);
+  pointer_.up(320, 360);
+  pointer_.move(960, 360);
+  pointer_.update(*engine_);
+  EXPECT_EQ(hits("Canvas/A"), 2);
+  EXPECT_EQ(pointer_.hovered(), engine_->findPath("Canvas/B")->GetComponent<Button>());
+  pointer_.leave();
+  pointer_.update(*engine_);
+  EXPECT_EQ(pointer_.hovered(), nullptr);
+  EXPECT_EQ(errors(), 0u);
+}
+
+TEST_F(UiLayoutTest, TextLooksAreReadAndABadAlignmentIsAContentError) {
+  load(R"({"objects": [{"name": "T", "components": [{"type": "Text", "text": "x", "fontSize": 44, "alignment": "right",
+    "color": [1, 0, 0, 1], "bold": true}]}]})");
+  const Text& t = *engine_->findPath("T")->GetComponent<Text>();
+  EXPECT_EQ(t.fontSize, 44);
+  EXPECT_EQ(t.alignment, TextAlign::Right);
+  EXPECT_EQ(t.color, glm::vec4(1, 0, 0, 1));
+  EXPECT_TRUE(t.bold);
+  try {
+    load(R"({"objects": [{"name": "T", "components": [{"type": "Text", "alignment": "middle"}]}]})");
+    ADD_FAILURE() << "loaded without an error";
+  } catch (const ContentError& e) {
+    EXPECT_NE(e.message.find("alignment must be \"left\", \"center\" or \"right\", not \"middle\""), std::string::npos)
+        << e.message;
+    EXPECT_EQ(e.line, 1);
+  }
 }
 
 }  // namespace
