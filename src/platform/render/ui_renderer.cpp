@@ -397,25 +397,33 @@ class GlUiRenderer final : public UiRenderer {
 
     const float ascent = static_cast<float>(f.ascent) * s;
     const float textH = lineH * static_cast<float>(lines.size()) - static_cast<float>(f.lineGap) * s;
-    float baseline = std::round(r.y + (r.h - textH) * 0.5f + ascent);
-    for (const Line& l : lines) {
-      float x = t.alignment == TextAlign::Left    ? r.x
-                : t.alignment == TextAlign::Right ? r.x + r.w - l.width
-                                                  : r.x + (r.w - l.width) * 0.5f;
-      for (std::size_t i = l.from; i < l.to; ++i) {
-        const Glyph* g = glyph(font, px, cps[i]);
-        if (!g) continue;
-        if (g->w > 0 && g->h > 0) {
-          const float x0 = std::round(x) + static_cast<float>(g->xoff);
-          const float y0 = baseline + static_cast<float>(g->yoff);
-          const float inv = 1.0f / kAtlasSize;
-          quad(x0, y0, x0 + static_cast<float>(g->w), y0 + static_cast<float>(g->h), static_cast<float>(g->x) * inv,
-               static_cast<float>(g->y) * inv, static_cast<float>(g->x + g->w) * inv,
-               static_cast<float>(g->y + g->h) * inv, c, 2.0f, 0);
+    const float baseline = std::round(r.y + (r.h - textH) * 0.5f + ascent);
+    // A soft dark copy just below keeps light letters readable over a bright sky.
+    const float drop = t.shadow ? std::max(1.0f, std::round(static_cast<float>(px) / 18.0f)) : 0.0f;
+    const glm::vec4 shade(0, 0, 0, c.w * 0.45f);
+    for (int pass = t.shadow ? 0 : 1; pass < 2; ++pass) {
+      const float off = pass == 0 ? drop : 0.0f;
+      const glm::vec4 col = pass == 0 ? shade : c;
+      float lineTop = baseline;
+      for (const Line& l : lines) {
+        float x = t.alignment == TextAlign::Left    ? r.x
+                  : t.alignment == TextAlign::Right ? r.x + r.w - l.width
+                                                    : r.x + (r.w - l.width) * 0.5f;
+        for (std::size_t i = l.from; i < l.to; ++i) {
+          const Glyph* g = glyph(font, px, cps[i]);
+          if (!g) continue;
+          if (g->w > 0 && g->h > 0) {
+            const float x0 = std::round(x) + static_cast<float>(g->xoff) + off;
+            const float y0 = lineTop + static_cast<float>(g->yoff) + off;
+            const float inv = 1.0f / kAtlasSize;
+            quad(x0, y0, x0 + static_cast<float>(g->w), y0 + static_cast<float>(g->h), static_cast<float>(g->x) * inv,
+                 static_cast<float>(g->y) * inv, static_cast<float>(g->x + g->w) * inv,
+                 static_cast<float>(g->y + g->h) * inv, col, 2.0f, 0);
+          }
+          x += g->advance;
         }
-        x += g->advance;
+        lineTop += std::round(lineH);
       }
-      baseline += std::round(lineH);
     }
   }
 

@@ -69,7 +69,8 @@ void Text::describe(TypeBuilder<Text>& t) {
       .field("fontSize", &Text::fontSize)
       .field("alignment", &Text::alignment)
       .field("color", &Text::color)
-      .field("bold", &Text::bold);
+      .field("bold", &Text::bold)
+      .field("shadow", &Text::shadow);
 }
 
 void Image::describe(TypeBuilder<Image>& t) {

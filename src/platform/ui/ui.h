@@ -45,6 +45,7 @@ class Text : public Component {
   TextAlign alignment = TextAlign::Center;
   glm::vec4 color{1, 1, 1, 1};
   bool bold = false;
+  bool shadow = true;  // a soft dark copy just below the letters
 };
 
 class Image : public Component {
