@@ -31,6 +31,8 @@
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/ui_renderer.h"
+#include "platform/render/overlays.h"
+#include "platform/render/painter_2d.h"
 #include "platform/render/world_renderer.h"
 #include "platform/touch/touch.h"
 #include "platform/ui/pointer.h"
@@ -216,6 +218,7 @@ class RunContext {
   std::unique_ptr<GameWindow> window_;
   std::unique_ptr<WorldRenderer> renderer_;
   std::unique_ptr<UiRenderer> uiRenderer_;
+  std::unique_ptr<render::Painter2d> painter_;
   int drawnWidth_ = 0, drawnHeight_ = 0;
   bool drewFrame_ = false;
 };
@@ -225,6 +228,7 @@ RunContext::~RunContext() {
   // The scene goes first, while everything its objects might reach stands.
   physics_.reset();
   engine_.reset();
+  painter_.reset();
   uiRenderer_.reset();
   renderer_.reset();
   window_.reset();
@@ -322,6 +326,9 @@ std::optional<int> RunContext::setupServices() {
   InputState::setCurrent(&input_.emplace());
   TouchControls::setCurrent(&touch_.emplace());
   UiPointer::setCurrent(&pointer_);
+  // The adverts are drawn over the interface, so they see the pointer first.
+  pointer_.setOverlay({[](float x, float y, int w, int h) { return ads::AdSdk::get().tap(x, y, w, h); },
+                       [] { return ads::AdSdk::get().fullScreenShowing(); }});
   App& app = app_.emplace();
   App::setCurrent(&app);
   // "network" setting: lan (default), carrier or none; --offline wins.
@@ -414,9 +421,15 @@ std::optional<int> RunContext::setupWindow() {
     say("cannot draw in the window: " + err);
     return kExitOther;
   }
-  uiRenderer_ = UiRenderer::create(window_->gles(), opts_.contentDir.empty() ? HT_CONTENT_DIR : opts_.contentDir, err);
+  const std::string content = opts_.contentDir.empty() ? HT_CONTENT_DIR : opts_.contentDir;
+  uiRenderer_ = UiRenderer::create(window_->gles(), content, err);
   if (!uiRenderer_) {
     say("cannot draw the interface: " + err);
+    return kExitOther;
+  }
+  painter_ = render::Painter2d::create(window_->gles(), content + "/fonts/DejaVuSans.ttf", err);
+  if (!painter_) {
+    say("cannot draw the minimap and adverts: " + err);
     return kExitOther;
   }
   std::fprintf(stderr, "herotrials: window %dx%d, %s\n", opts_.windowWidth, opts_.windowHeight,
@@ -428,6 +441,11 @@ void RunContext::drawFrame() {
   window_->drawableSize(drawnWidth_, drawnHeight_);
   renderer_->draw(*engine_, drawnWidth_, drawnHeight_);
   uiRenderer_->draw(*engine_, drawnWidth_, drawnHeight_, &pointer_);
+  // Over the world and the game's canvases: the minimap, then the adverts on top.
+  painter_->begin(drawnWidth_, drawnHeight_);
+  render::drawMinimap(*painter_, *engine_, drawnWidth_, drawnHeight_);
+  render::drawAdverts(*painter_, drawnWidth_, drawnHeight_);
+  painter_->end();
   drewFrame_ = true;
 }
 
@@ -500,14 +518,16 @@ int RunContext::loop() {
       if (player_->quitRequested()) app.quit();
       break;
     }
-    adsdk.pump();
     if (window_) {
       int w = 0, h = 0;
       window_->drawableSize(w, h);
       pointer_.setScreen(w, h);
     }
-    // Presses and releases on the interface act before the frame, as a script's click does.
+    // Presses and releases on the interface act before the frame, as a script's
+    // click does; so does a tap on an advert's close button, whose events the
+    // pump then delivers as it does those of "ad close".
     pointer_.update(engine);
+    adsdk.pump();
     drewFrame_ = false;
     engine.frame(dt);
     realTime_ += dt;

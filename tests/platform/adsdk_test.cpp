@@ -1,4 +1,5 @@
 #include "platform/adsdk/adsdk.h"
+#include "platform/adsdk/ad_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -489,6 +490,150 @@ TEST_F(AdSdkTest, ScriptAdCloseClosesTheAdvertOnScreen) {
   pumpAt(clock);
   EXPECT_TRUE(app.focused());
   EXPECT_EQ(logged("trace: ads interstitial closed"), 1u);
+}
+
+// ---------------------------------------------------------------- on screen
+
+struct BannerCase {
+  const char* name;
+  int width, height;
+  AdSize size;
+  AdPosition position;
+  PixelRect want;
+};
+void PrintTo(const BannerCase& c, std::ostream* os) { *os << c.name; }
+
+class BannerLayout : public testing::TestWithParam<BannerCase> {};
+
+TEST_P(BannerLayout, SitsAtItsPositionInWindowPixels) {
+  const BannerCase& c = GetParam();
+  EXPECT_EQ(bannerRect(c.size, c.position, c.width, c.height), c.want);
+}
+
+// One dp is the short side / 360: 2 px in 1280x720, 3 px in a 1080x1920 phone.
+INSTANTIATE_TEST_SUITE_P(
+    Windows, BannerLayout,
+    testing::Values(
+        BannerCase{"BannerTopLandscape", 1280, 720, {320, 100}, AdPosition::Top, {320, 0, 640, 200}},
+        BannerCase{"RectangleBottomLeftLandscape", 1280, 720, kMediumRectangle, AdPosition::BottomLeft,
+                   {0, 220, 600, 500}},
+        BannerCase{"BannerTopPortraitPhone", 1080, 1920, {320, 100}, AdPosition::Top, {60, 0, 960, 300}},
+        BannerCase{"RectangleBottomLeftPortraitPhone", 1080, 1920, kMediumRectangle, AdPosition::BottomLeft,
+                   {0, 1170, 900, 750}},
+        BannerCase{"SmallBannerBottomRight", 480, 270, kBannerSize, AdPosition::BottomRight,
+                   {240, 232, 240, 38}},
+        BannerCase{"CenterOddWindow", 481, 271, kBannerSize, AdPosition::Center, {120, 117, 241, 38}},
+        // A strip too wide for the window shrinks to fit it, never past its edges.
+        BannerCase{"TooWideShrinksToFit", 400, 360, AdSize{728, 90}, AdPosition::TopRight, {0, 0, 400, 49}}),
+    [](const testing::TestParamInfo<BannerCase>& i) { return std::string(i.param.name); });
+
+TEST(PageLayout, CoversTheWindowWithTheCloseButtonTopRight) {
+  struct Case {
+    int w, h;
+    PixelRect close;
+  };
+  for (const Case& c : {Case{1280, 720, {1176, 24, 80, 80}}, Case{480, 270, {441, 9, 30, 30}},
+                        Case{1080, 1920, {924, 36, 120, 120}}}) {
+    const PageLayout l = pageLayout(c.w, c.h);
+    EXPECT_EQ(l.page, (PixelRect{0, 0, float(c.w), float(c.h)})) << c.w << "x" << c.h;
+    EXPECT_EQ(l.closeButton, c.close) << c.w << "x" << c.h;
+    EXPECT_TRUE(l.page.contains(l.label.x, l.label.y));
+    EXPECT_TRUE(l.page.contains(l.label.x + l.label.w - 1, l.label.y + l.label.h - 1));
+  }
+}
+
+// The centre of the close button of a 1280x720 window, and a point off it.
+constexpr float kCloseX = 1216, kCloseY = 64;
+constexpr int kW = 1280, kH = 720;
+
+TEST_F(AdSdkTest, RewardedPageClosesByTapOnlyAfterItsCountdown) {
+  sdk().setLoadDelay(0);
+  RewardedAd ad("unit-r");
+  ad.loadAd();
+  pumpAt(clock);
+  ad.show();
+  pumpAt(clock);
+  auto page = sdk().coverPage();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->kind, "rewarded");
+  EXPECT_EQ(page->unit, "unit-r");
+  EXPECT_EQ(sdk().closeCountdown(), 5);
+
+  clock += 0.5;
+  EXPECT_EQ(sdk().closeCountdown(), 5) << "whole seconds, rounded up";
+  EXPECT_TRUE(sdk().tap(kCloseX, kCloseY, kW, kH)) << "the page takes the tap";
+  clock += 4.25;
+  EXPECT_EQ(sdk().closeCountdown(), 1);
+  EXPECT_TRUE(sdk().tap(kCloseX, kCloseY, kW, kH));
+  pumpAt(clock);
+  EXPECT_TRUE(sdk().fullScreenShowing()) << "the countdown is not over";
+  EXPECT_EQ(logged("trace: ads rewarded closed"), 0u);
+
+  clock += 0.25;
+  EXPECT_EQ(sdk().closeCountdown(), 0);
+  EXPECT_TRUE(sdk().tap(100, 600, kW, kH)) << "off the button: taken, nothing else";
+  EXPECT_TRUE(sdk().fullScreenShowing());
+  EXPECT_TRUE(sdk().tap(kCloseX, kCloseY, kW, kH));
+  EXPECT_FALSE(sdk().fullScreenShowing());
+  pumpAt(clock);
+  EXPECT_EQ(logged("trace: ads rewarded reward coins 50"), 1u);
+  EXPECT_EQ(logged("trace: ads rewarded closed"), 1u);
+  EXPECT_TRUE(app.focused());
+  EXPECT_FALSE(sdk().tap(kCloseX, kCloseY, kW, kH)) << "nothing on screen: the tap goes to the game";
+}
+
+// A tap on the close button and "ad close" are the same close to the game.
+TEST_F(AdSdkTest, TapOnCloseGivesTheSameTraceAsTheScriptClose) {
+  auto play = [this](bool byTap) {
+    Log::get().clearCaptured();
+    sdk().setLoadDelay(0);
+    InterstitialAd ad("unit-i");
+    std::vector<std::string> seen;
+    record(ad, seen);
+    ad.loadAd();
+    pumpAt(clock);
+    ad.show();
+    pumpAt(clock);
+    EXPECT_EQ(sdk().closeCountdown(), 0) << "an interstitial can be closed at once";
+    if (byTap)
+      EXPECT_TRUE(sdk().tap(kCloseX, kCloseY, kW, kH));
+    else
+      EXPECT_TRUE(sdk().closeFullScreen());
+    pumpAt(clock);
+    EXPECT_EQ(seen, (std::vector<std::string>{"loaded", "opening", "closed"}));
+    return adTrace();
+  };
+  const auto byScript = play(false);
+  EXPECT_EQ(play(true), byScript);
+  EXPECT_EQ(byScript.back(), "trace: focus gained");
+}
+
+TEST_F(AdSdkTest, TapOnAVisibleBannerOpensItsPage) {
+  sdk().setLoadDelay(0);
+  BannerView top("unit-b", {320, 100}, AdPosition::Top);
+  BannerView rect("unit-m", kMediumRectangle, AdPosition::BottomLeft);
+  top.loadAd();
+  rect.loadAd();
+  EXPECT_TRUE(sdk().visibleBanners().empty()) << "not loaded yet";
+  pumpAt(clock);
+  EXPECT_EQ(sdk().visibleBanners(), (std::vector<const BannerView*>{&top, &rect}));
+  rect.hide();
+  EXPECT_EQ(sdk().visibleBanners(), (std::vector<const BannerView*>{&top}));
+  EXPECT_FALSE(sdk().tap(100, 600, kW, kH)) << "the hidden rectangle takes nothing";
+  EXPECT_EQ(logged("trace: ads banner click"), 0u);
+
+  EXPECT_TRUE(sdk().tap(640, 100, kW, kH));
+  pumpAt(clock);
+  EXPECT_EQ(logged("trace: ads banner opened"), 1u);
+  auto page = sdk().coverPage();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->kind, "banner");
+  EXPECT_EQ(page->unit, "unit-b");
+  EXPECT_TRUE(sdk().tap(640, 100, kW, kH)) << "the page is over the banner now";
+  EXPECT_EQ(logged("trace: ads banner click"), 1u);
+  EXPECT_TRUE(sdk().tap(kCloseX, kCloseY, kW, kH));
+  pumpAt(clock);
+  EXPECT_EQ(logged("trace: ads banner closed"), 1u);
 }
 
 }  // namespace

@@ -184,6 +184,40 @@ class UiPointerTest : public testing_platform::SceneTest {
   UiPointer pointer_;
 };
 
+// Whatever is drawn over the interface (the adverts) sees presses first.
+TEST_F(UiPointerTest, AnOverlayTakesItsPressesAndCoversTheButtonsUnderIt) {
+  bool covering = false;
+  std::vector<glm::vec2> offered;
+  pointer_.setOverlay({[&](float x, float y, int w, int h) {
+                         EXPECT_EQ(w, 1280);
+                         EXPECT_EQ(h, 720);
+                         offered.push_back({x, y});
+                         return covering || x > 900;  // a banner over B's right half, say
+                       },
+                       [&] { return covering; }});
+  tap(320, 360, 320, 360);
+  EXPECT_EQ(hits("Canvas/A"), 1) << "a press the overlay leaves goes on to the button";
+  tap(960, 360, 960, 360);
+  EXPECT_EQ(hits("Canvas/B"), 0) << "a press the overlay takes, and its release, never reach the button";
+  EXPECT_EQ(offered.size(), 2u) << "presses only, not releases";
+
+  // A press held on A when a page comes up over everything: its release clicks nothing.
+  pointer_.down(320, 360);
+  pointer_.update(*engine_);
+  covering = true;
+  pointer_.up(320, 360);
+  pointer_.move(320, 360);
+  pointer_.update(*engine_);
+  EXPECT_EQ(hits("Canvas/A"), 1);
+  EXPECT_EQ(pointer_.hovered(), nullptr) << "nothing of the interface is under the pointer";
+  tap(320, 360, 320, 360);
+  EXPECT_EQ(hits("Canvas/A"), 1);
+  covering = false;
+  tap(320, 360, 320, 360);
+  EXPECT_EQ(hits("Canvas/A"), 2);
+  EXPECT_EQ(errors(), 0u);
+}
+
 TEST_F(UiPointerTest, AReleaseOverTheButtonThatTookThePressClicksIt) {
   tap(320, 360, 330, 370);
   EXPECT_EQ(hits("Canvas/A"), 1);

@@ -99,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Picture{"ChallengeLevel3", R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})",
                             "--scene Challenge", "frames 30\n"},
                     Picture{"Blast", R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})",
-                            "--scene Challenge", "frames 2\nspawn ColorBomb at #Enemy1\nframes 6\n"}),
+                            "--scene Challenge", "frames 2\nspawn ColorBomb at #Enemy1\nframes 6\n"},
+                    // A rewarded video over everything, its countdown running.
+                    Picture{"RewardedVideo", R"({"rateUs": 1})", "--scene MainMenu",
+                            "wait 1.5\ncall AdsManager AdsManager.ShowRewardedVideo\nframes 3\n"}),
     [](const testing::TestParamInfo<Picture>& i) { return std::string(i.param.name); });
 
 // The full-size window as a player gets it, and a windowed run at a fixed frame

@@ -158,3 +158,44 @@ TEST(AdvertInALevel, CoversTheGameWithNoHealthDrainAndNoGameTimeUntilClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines the advert flow leaves: the SDK's, the focus and the pause.
+std::vector<std::string> advertLines(const GameRun& run) {
+  std::vector<std::string> out;
+  for (const std::string& l : run.lines())
+    if (l.starts_with("trace: ads ") || l.starts_with("trace: focus ") || l.starts_with("trace: app ") ||
+        l.starts_with("Handle"))
+      out.push_back(l);
+  return out;
+}
+
+}  // namespace
+
+// A rewarded video in a window: its page takes the taps (a tap on the play
+// button under it presses nothing), its close button does nothing during the
+// countdown, and a tap on it afterwards closes the video exactly as "ad close".
+TEST(RewardedVideoOnScreen, TapOnCloseAfterTheCountdownClosesItLikeAdClose) {
+  // 1280x720: one dp is 2 pixels, the close button spans 1176..1256 x 24..104.
+  const std::string show = "wait 2\ncall AdsManager AdsManager.ShowRewardedVideo\nframes 3\n";
+  const std::string early = "tap 1216 64\nframes 2\ntap 640 288\nframes 2\n";  // close, then BtnPlay
+  const std::string args = "--trace --window 1280x720 --dt 0.0166667 --scene MainMenu";
+
+  const std::string d = freshDir("rewarded-tap-close");
+  GameRun tapped = runGame(d, args, show + early + "wait 5\ntap 1216 64\nframes 5\n", true);
+  ASSERT_EQ(tapped.status, 0) << tapped.err;
+  const std::string s = freshDir("rewarded-script-close");
+  GameRun scripted = runGame(s, args, show + "frames 4\nwait 5\nad close\nframes 5\n", true);
+  ASSERT_EQ(scripted.status, 0) << scripted.err;
+
+  const int shown = tapped.index("trace: ads rewarded show");
+  const int closed = tapped.index("trace: ads rewarded closed");
+  ASSERT_GE(shown, 0);
+  ASSERT_GT(closed, shown) << "the tap after the countdown closes it";
+  EXPECT_GT(closed, tapped.index("trace: ads rewarded reward coins 50"));
+  EXPECT_EQ(tapped.index("trace: hidden Canvas/MainMenuPanel"), -1) << "nothing under the page was pressed";
+  EXPECT_EQ(tapped.index("trace: ads interstitial show"), -1);
+  EXPECT_EQ(advertLines(tapped), advertLines(scripted));
+  EXPECT_EQ(tapped.out, scripted.out) << "the same frames, the same lines";
+}

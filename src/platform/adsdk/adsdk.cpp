@@ -1,4 +1,5 @@
 #include "platform/adsdk/adsdk.h"
+#include "platform/adsdk/ad_layout.h"
 
 #include <algorithm>
 #include <chrono>
@@ -107,10 +108,15 @@ void AppOpenAd::load(std::string unitId, ScreenOrientation orientation, const Ad
 
 BannerView::BannerView(std::string unitId, AdSize size, AdPosition position)
     : unit_(std::move(unitId)), size_(size), position_(position), id_(AdSdk::get().registerAd()) {
+  AdSdk::get().banners_.push_back(this);
   Log::get().trace("ads banner create ", unit_, " ", sizeText(size_), " ", positionName(position_));
 }
 
-BannerView::~BannerView() { AdSdk::get().unregister(id_); }
+BannerView::~BannerView() {
+  AdSdk& sdk = AdSdk::get();
+  sdk.unregister(id_);
+  sdk.banners_.erase(std::remove(sdk.banners_.begin(), sdk.banners_.end(), this), sdk.banners_.end());
+}
 
 void BannerView::loadAd(const AdRequest&) {
   Log::get().trace("ads banner load ", unit_);
@@ -148,12 +154,15 @@ void BannerView::click() {
   AdSdk& sdk = AdSdk::get();
   if (!visible() || sdk.fullScreenShowing()) return;
   const int id = id_;
-  sdk.openCover(id, [this, id] {
-    AdSdk::get().enqueue(id, [this] {
-      Log::get().trace("ads banner closed");
-      onAdClosed.emit();
-    });
-  });
+  sdk.openCover(
+      id,
+      [this, id] {
+        AdSdk::get().enqueue(id, [this] {
+          Log::get().trace("ads banner closed");
+          onAdClosed.emit();
+        });
+      },
+      AdSdk::CoverPage{"banner", unit_, sdk.now()});
   sdk.enqueue(id, [this] {
     Log::get().trace("ads banner opened");
     onAdOpening.emit();
@@ -232,8 +241,8 @@ void AdSdk::startLoad(int id, std::function<void(bool ok)> finish) {
 
 void AdSdk::enqueue(int id, std::function<void()> run) { queue_.push_back(Queued{id, std::move(run)}); }
 
-void AdSdk::openCover(int id, std::function<void()> close) {
-  cover_ = Cover{id, std::move(close), now() + autoClose_};
+void AdSdk::openCover(int id, std::function<void()> close, CoverPage page) {
+  cover_ = Cover{id, std::move(close), now() + autoClose_, std::move(page)};
   // As on a phone: the covered app loses focus, then is paused.
   enqueue(0, [] {
     App& app = App::current();
@@ -254,14 +263,18 @@ void AdSdk::showFullScreen(FullScreenAd& ad) {
     return;
   }
   ad.shown_ = true;
-  openCover(id, [p, id] {
-    AdSdk& sdk = AdSdk::get();
-    sdk.enqueue(id, [p] { p->grantReward(); });
-    sdk.enqueue(id, [p] {
-      Log::get().trace("ads ", p->kind_, " closed");
-      p->onAdClosed.emit();
-    });
-  });
+  const double wait = ad.kind_ == "rewarded" ? rewardedCountdown_ : 0.0;
+  openCover(
+      id,
+      [p, id] {
+        AdSdk& sdk = AdSdk::get();
+        sdk.enqueue(id, [p] { p->grantReward(); });
+        sdk.enqueue(id, [p] {
+          Log::get().trace("ads ", p->kind_, " closed");
+          p->onAdClosed.emit();
+        });
+      },
+      CoverPage{ad.kind_, ad.unit_, now() + wait});
   enqueue(id, [p] {
     Log::get().trace("ads ", p->kind_, " opened");
     p->onAdOpening.emit();
@@ -287,6 +300,40 @@ bool AdSdk::closeFullScreen() {
     app.setFocus(true);
   });
   return true;
+}
+
+std::optional<AdSdk::CoverPage> AdSdk::coverPage() const {
+  if (!cover_) return std::nullopt;
+  return cover_->page;
+}
+
+int AdSdk::closeCountdown() const {
+  if (!cover_) return 0;
+  const double left = cover_->page.closableAt - now();
+  return left > 0 ? static_cast<int>(std::ceil(left)) : 0;
+}
+
+std::vector<const BannerView*> AdSdk::visibleBanners() const {
+  std::vector<const BannerView*> out;
+  for (const BannerView* b : banners_)
+    if (b->visible()) out.push_back(b);
+  return out;
+}
+
+bool AdSdk::tap(float x, float y, int width, int height) {
+  if (cover_) {
+    if (closeCountdown() == 0 && pageLayout(width, height).closeButton.contains(x, y)) closeFullScreen();
+    return true;
+  }
+  // The last made is drawn last, so it is the one on top.
+  for (auto it = banners_.rbegin(); it != banners_.rend(); ++it) {
+    BannerView& b = **it;
+    if (b.visible() && bannerRect(b.size(), b.position(), width, height).contains(x, y)) {
+      b.click();
+      return true;
+    }
+  }
+  return false;
 }
 
 void AdSdk::pump() {
@@ -329,6 +376,7 @@ void AdSdk::reset() {
   loadDelay_ = 1.0;
   autoClose_ = kNever;
   reward_ = Reward{"coins", 50};
+  rewardedCountdown_ = kRewardedCountdown;
 }
 
 }  // namespace ht::ads

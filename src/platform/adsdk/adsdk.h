@@ -114,6 +114,7 @@ class FullScreenAd {
   bool shown_ = false;
 };
 
+
 class InterstitialAd : public FullScreenAd {
  public:
   explicit InterstitialAd(std::string unitId);
@@ -216,8 +217,36 @@ class AdSdk {
 
   // An advert (or a tapped banner's page) covers the game.
   bool fullScreenShowing() const { return cover_.has_value(); }
-  // Closes it (closed event and focus regained follow from pump); false when none.
+  // Closes it (closed event and focus regained follow from pump); false when
+  // none. This is the script's "ad close", which does not wait for a countdown.
   bool closeFullScreen();
+
+  // A rewarded video can be closed from its page only this many seconds (real
+  // time, the SDK's clock) after it appeared, as the networks make users watch.
+  static constexpr double kRewardedCountdown = 5.0;
+  void setRewardedCountdown(double seconds) { rewardedCountdown_ = seconds; }
+  double rewardedCountdown() const { return rewardedCountdown_; }
+
+  // The page that covers the game, as the screen shows it.
+  struct CoverPage {
+    std::string kind;  // interstitial, rewarded, appopen, or banner (a tapped banner's page)
+    std::string unit;
+    double closableAt = 0;  // SDK clock: its close button works from then on
+  };
+  std::optional<CoverPage> coverPage() const;
+  // Whole seconds until the page's close button works, rounded up; 0 when it
+  // works now (or nothing covers the game).
+  int closeCountdown() const;
+
+  // Banner views on screen now, in the order they were made.
+  std::vector<const BannerView*> visibleBanners() const;
+
+  // A tap at window pixel (x, y), top-left origin, in a width x height window.
+  // The adverts are on top, so they see it first: a page covering the game
+  // takes every tap (its close button closes it once the countdown is over,
+  // exactly as closeFullScreen), a visible banner opens its page. False when
+  // the tap is not theirs and goes on to the game.
+  bool tap(float x, float y, int width, int height);
 
   std::size_t pendingLoads() const { return loads_.size(); }
   std::size_t queuedEvents() const { return queue_.size(); }
@@ -244,6 +273,7 @@ class AdSdk {
     int id;
     std::function<void()> close;  // queues the closing events
     double autoAt;
+    CoverPage page;
   };
   int registerAd();
   void unregister(int id);
@@ -251,13 +281,14 @@ class AdSdk {
   void startLoad(int id, std::function<void(bool ok)> finish);
   void enqueue(int id, std::function<void()> run);
   void showFullScreen(FullScreenAd& ad);
-  void openCover(int id, std::function<void()> close);
+  void openCover(int id, std::function<void()> close, CoverPage page);
 
   std::function<double()> clock_;
   std::vector<Load> loads_;
   std::vector<Queued> queue_;
   std::vector<int> live_;
   std::optional<Cover> cover_;
+  std::vector<BannerView*> banners_;  // every live view, in the order made
   int nextId_ = 0;
   long loadSeq_ = 0;
   long loadCount_ = 0;
@@ -265,6 +296,7 @@ class AdSdk {
   double loadDelay_ = 1.0;
   double autoClose_ = kNever;
   Reward reward_{"coins", 50};
+  double rewardedCountdown_ = kRewardedCountdown;
 };
 
 }  // namespace ht::ads

@@ -24,17 +24,21 @@ void UiPointer::update(const Engine& e) {
         break;
       case Event::Down:
         x_ = ev.x, y_ = ev.y, over_ = true;
-        press_ = buttonAt(e, x_, y_, width_, height_);
+        overlayHeld_ = overlay_.press && overlay_.press(x_, y_, width_, height_);
+        press_ = overlayHeld_ ? nullptr : buttonAt(e, x_, y_, width_, height_);
         break;
       case Event::Up: {
         x_ = ev.x, y_ = ev.y, over_ = true;
         Button* held = std::exchange(press_, nullptr).get();
+        if (std::exchange(overlayHeld_, false) || covered()) break;
         if (held && buttonAt(e, x_, y_, width_, height_) == held) held->click();
         break;
       }
     }
   }
-  hover_ = over_ ? buttonAt(e, x_, y_, width_, height_) : nullptr;
+  hover_ = over_ && !covered() ? buttonAt(e, x_, y_, width_, height_) : nullptr;
 }
+
+bool UiPointer::covered() const { return overlay_.covers && overlay_.covers(); }
 
 }  // namespace ht

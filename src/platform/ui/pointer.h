@@ -4,6 +4,7 @@
 // once per frame before the frame step, against the scene as it stands: a
 // release over the very button that took the press clicks it, exactly as
 // the script's `click` does.
+#include <functional>
 #include <vector>
 
 #include "platform/core/handle.h"
@@ -34,6 +35,15 @@ class UiPointer {
   // The pointer left the window (or the capture took it): nothing is under it.
   void leave() { queue_.push_back({Event::Leave, 0, 0}); }
 
+  // What is drawn over the interface (the adverts) sees each press first. A
+  // press it takes, and the release that ends it, never reach the interface;
+  // while it covers the screen no button is under the pointer.
+  struct Overlay {
+    std::function<bool(float x, float y, int w, int h)> press;
+    std::function<bool()> covers;
+  };
+  void setOverlay(Overlay o) { overlay_ = std::move(o); }
+
   // Applies the queued events in order, then settles what the pointer is over.
   void update(const Engine& e);
 
@@ -46,10 +56,13 @@ class UiPointer {
     enum Kind { Move, Down, Up, Leave } kind;
     float x, y;
   };
+  bool covered() const;
   std::vector<Event> queue_;
   Ref<Button> hover_, press_;
   float x_ = 0, y_ = 0;
   bool over_ = false;  // the pointer is somewhere on the screen
+  bool overlayHeld_ = false;  // the overlay took the press now held
+  Overlay overlay_;
   int width_ = kUiRefWidth, height_ = kUiRefHeight;
 };
 
