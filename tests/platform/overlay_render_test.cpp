@@ -24,11 +24,7 @@ namespace {
 // 640x360: one dp is one pixel; the interface layout is scaled by a half.
 constexpr int kW = 640, kH = 360;
 
-struct Rgb {
-  int r, g, b;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+using test::Rgb;
 bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 4 && std::abs(a.g - b.g) <= 4 && std::abs(a.b - b.b) <= 4; }
 
 constexpr Rgb kBlack{0, 0, 0};
@@ -37,15 +33,12 @@ constexpr Rgb kPage{18, 20, 28};
 constexpr Rgb kCloseReady{245, 245, 245};
 constexpr Rgb kCloseWaiting{89, 92, 102};
 
-class OverlayRenderTest : public ::testing::TestWithParam<bool> {
+class OverlayRenderTest : public test::GlTest {
  protected:
+  OverlayRenderTest() : GlTest(kW, kH) {}
   void SetUp() override {
-    registerPlatformTypes();
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
-    gl_ = std::make_unique<test::OffscreenGl>(GetParam(), kW, kH);
-    ASSERT_TRUE(gl_->ok()) << gl_->error();
+    GlTest::SetUp();
+    if (HasFatalFailure()) return;
     std::string err;
     painter_ = render::Painter2d::create(GetParam(), std::string(HT_CONTENT_DIR) + "/fonts/DejaVuSans.ttf", err);
     ASSERT_TRUE(painter_) << err;
@@ -53,17 +46,13 @@ class OverlayRenderTest : public ::testing::TestWithParam<bool> {
     sdk().reset();
     sdk().setClock([this] { return clock_; });
     sdk().setLoadDelay(0);
-    engine_.makeCurrent();
   }
   void TearDown() override {
     sdk().reset();
     App::setCurrent(nullptr);
     painter_.reset();
-    gl_.reset();
     for (const std::string& l : Log::get().captured()) EXPECT_NE(l.rfind("error: ", 0), 0u) << l;
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
+    GlTest::TearDown();
   }
   static ads::AdSdk& sdk() { return ads::AdSdk::get(); }
 
@@ -75,18 +64,12 @@ class OverlayRenderTest : public ::testing::TestWithParam<bool> {
     render::drawAdverts(*painter_, kW, kH);
     painter_->end();
     EXPECT_EQ(gl::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    return readFramePixels(kW, kH);
-  }
-  static Rgb at(const std::vector<std::uint8_t>& px, int x, int y) {
-    const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * kW + x) * 4];
-    return {p[0], p[1], p[2]};
+    return readFrame();
   }
 
-  std::unique_ptr<test::OffscreenGl> gl_;
   std::unique_ptr<render::Painter2d> painter_;
   App app_;
   double clock_ = 10;
-  Engine engine_;
 };
 
 TEST_P(OverlayRenderTest, BannersShowWhileVisibleAtTheirPlaces) {

@@ -21,30 +21,21 @@ namespace {
 
 constexpr int kW = 160, kH = 120;
 
-struct Rgb {
-  int r, g, b;
-};
+using test::Rgb;
 
-class RenderTest : public ::testing::TestWithParam<bool> {
+class RenderTest : public test::GlTest {
  protected:
+  RenderTest() : GlTest(kW, kH) {}
   void SetUp() override {
-    registerPlatformTypes();
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
-    gl_ = std::make_unique<test::OffscreenGl>(GetParam(), kW, kH);
-    ASSERT_TRUE(gl_->ok()) << gl_->error();
+    GlTest::SetUp();
+    if (HasFatalFailure()) return;
     std::string err;
     renderer_ = WorldRenderer::create(GetParam(), err);
     ASSERT_TRUE(renderer_) << err;
-    engine_.makeCurrent();
   }
   void TearDown() override {
     renderer_.reset();
-    gl_.reset();
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
+    GlTest::TearDown();
   }
 
   GameObject* camera(glm::vec3 pos, glm::vec3 euler = {}, const char* tag = "MainCamera") {
@@ -68,23 +59,11 @@ class RenderTest : public ::testing::TestWithParam<bool> {
   std::vector<std::uint8_t> frame(const std::string& picture) {
     renderer_->draw(engine_, kW, kH);
     EXPECT_EQ(gl::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    auto px = readFramePixels(kW, kH);
-    std::string err;
-    auto dir = std::filesystem::path(HT_TEST_TMP) / "render";
-    std::filesystem::create_directories(dir);
-    std::string name = picture + (GetParam() ? "-es" : "-core") + ".png";
-    EXPECT_TRUE(writePng((dir / name).string(), px, kW, kH, err)) << err;
-    return px;
-  }
-  static Rgb at(const std::vector<std::uint8_t>& px, int x, int y) {
-    const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * kW + x) * 4];
-    return {p[0], p[1], p[2]};
+    return readFrame(picture);
   }
   static bool reddish(Rgb c) { return c.r > 100 && c.r > 2 * c.g && c.r > 2 * c.b; }
 
-  std::unique_ptr<test::OffscreenGl> gl_;
   std::unique_ptr<WorldRenderer> renderer_;
-  Engine engine_;
 };
 
 TEST_P(RenderTest, ContextIsTheOneAskedFor) {

@@ -24,32 +24,23 @@ namespace {
 // A quarter of the reference screen: layout pixels are half window pixels.
 constexpr int kW = 640, kH = 360;
 
-struct Rgb {
-  int r, g, b;
-};
+using test::Rgb;
 
-class UiRenderTest : public ::testing::TestWithParam<bool> {
+class UiRenderTest : public test::GlTest {
  protected:
+  UiRenderTest() : GlTest(kW, kH) {}
   void SetUp() override {
-    registerPlatformTypes();
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
-    gl_ = std::make_unique<test::OffscreenGl>(GetParam(), kW, kH);
-    ASSERT_TRUE(gl_->ok()) << gl_->error();
+    GlTest::SetUp();
+    if (HasFatalFailure()) return;
     std::string err;
     ui_ = UiRenderer::create(GetParam(), HT_CONTENT_DIR, err);
     ASSERT_TRUE(ui_) << err;
-    engine_.makeCurrent();
     canvas_ = engine_.createObject("Canvas");
     canvas_->AddComponent<Canvas>();
   }
   void TearDown() override {
     ui_.reset();
-    gl_.reset();
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
+    GlTest::TearDown();
   }
 
   GameObject* element(const char* name, glm::vec2 anchor, glm::vec2 size, GameObject* parent = nullptr) {
@@ -69,27 +60,16 @@ class UiRenderTest : public ::testing::TestWithParam<bool> {
     gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     ui_->draw(engine_, kW, kH, pointer);
     EXPECT_EQ(gl::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    auto px = readFramePixels(kW, kH);
-    std::string err;
-    auto dir = std::filesystem::path(HT_TEST_TMP) / "render";
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(writePng((dir / (picture + (GetParam() ? "-es" : "-core") + ".png")).string(), px, kW, kH, err));
-    return px;
+    return readFrame(picture);
   }
-  static Rgb at(const std::vector<std::uint8_t>& px, int x, int y) {
-    const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * kW + x) * 4];
-    return {p[0], p[1], p[2]};
-  }
-  static int bright(const std::vector<std::uint8_t>& px, int x0, int y0, int x1, int y1) {
+  int bright(const std::vector<std::uint8_t>& px, int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) n += at(px, x, y).r > 128;
     return n;
   }
 
-  std::unique_ptr<test::OffscreenGl> gl_;
   std::unique_ptr<UiRenderer> ui_;
-  Engine engine_;
   GameObject* canvas_ = nullptr;
 };
 

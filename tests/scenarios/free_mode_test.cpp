@@ -11,19 +11,6 @@ using namespace ht::test;
 
 namespace {
 
-std::vector<std::array<float, 3>> positions(const GameRun& run, const std::string& path) {
-  std::vector<std::array<float, 3>> out;
-  std::string head = "where: " + path + " ";
-  for (auto& l : run.lines()) {
-    if (l.rfind(head, 0) != 0) continue;
-    std::istringstream in(l.substr(head.size()));
-    std::array<float, 3> p{};
-    in >> p[0] >> p[1] >> p[2];
-    out.push_back(p);
-  }
-  return out;
-}
-
 GameRun freeMode(const std::string& name, const std::string& prefs, const std::string& script) {
   std::string d = freshDir(name);
   if (!prefs.empty()) writeFile(d + "/data/prefs.json", prefs);

@@ -16,19 +16,6 @@ namespace {
 
 const char* kHero = "Characters/Character1";
 
-std::vector<std::array<float, 3>> positions(const GameRun& run, const std::string& path) {
-  std::vector<std::array<float, 3>> out;
-  std::string head = "where: " + path + " ";
-  for (auto& l : run.lines()) {
-    if (l.rfind(head, 0) != 0) continue;
-    std::istringstream in(l.substr(head.size()));
-    std::array<float, 3> p{};
-    in >> p[0] >> p[1] >> p[2];
-    out.push_back(p);
-  }
-  return out;
-}
-
 GameRun level(const std::string& name, const std::string& script, const std::string& prefs = R"({"level": 1, "itemselected": 1})") {
   std::string d = freshDir(name);
   writeFile(d + "/data/prefs.json", prefs);

@@ -10,20 +10,6 @@ using namespace ht::test;
 
 namespace {
 
-// Positions from the "where: PATH X Y Z" lines for PATH, in order.
-std::vector<std::array<float, 3>> positions(const GameRun& run, const std::string& path) {
-  std::vector<std::array<float, 3>> out;
-  const std::string head = "where: " + path + " ";
-  for (auto& l : run.lines()) {
-    if (l.rfind(head, 0) != 0) continue;
-    std::istringstream in(l.substr(head.size()));
-    std::array<float, 3> p{};
-    in >> p[0] >> p[1] >> p[2];
-    out.push_back(p);
-  }
-  return out;
-}
-
 int errorLines(const GameRun& run) {
   int n = 0;
   for (auto& l : run.lines()) n += l.rfind("error: ", 0) == 0;

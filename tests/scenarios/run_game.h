@@ -1,5 +1,6 @@
 #pragma once
 // Runs the real herotrials binary headless, the way outside checks do.
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,20 @@ struct GameRun {
     return -1;
   }
 };
+
+// Every position the run logged for `path` with "where: PATH X Y Z", in order.
+inline std::vector<std::array<float, 3>> positions(const GameRun& run, const std::string& path) {
+  std::vector<std::array<float, 3>> out;
+  const std::string head = "where: " + path + " ";
+  for (auto& l : run.lines()) {
+    if (l.rfind(head, 0) != 0) continue;
+    std::istringstream in(l.substr(head.size()));
+    std::array<float, 3> p{};
+    in >> p[0] >> p[1] >> p[2];
+    out.push_back(p);
+  }
+  return out;
+}
 
 inline std::string freshDir(const std::string& name) {
   std::string d = std::string(HT_TEST_TMP) + "/scenarios/" + name;

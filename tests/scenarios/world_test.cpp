@@ -7,24 +7,6 @@
 
 using namespace ht::test;
 
-namespace {
-
-// The position logged by "where: PATH X Y Z" lines for PATH, in order.
-std::vector<std::array<float, 3>> positions(const GameRun& run, const std::string& path) {
-  std::vector<std::array<float, 3>> out;
-  for (auto& l : run.lines()) {
-    std::string head = "where: " + path + " ";
-    if (l.rfind(head, 0) != 0) continue;
-    std::istringstream in(l.substr(head.size()));
-    std::array<float, 3> p{};
-    in >> p[0] >> p[1] >> p[2];
-    out.push_back(p);
-  }
-  return out;
-}
-
-}  // namespace
-
 TEST(World, ColorBombsAtEveryTargetCompleteTheLevel) {
   std::string d = freshDir("bombs");
   writeFile(d + "/data/prefs.json", R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})");
