@@ -6,6 +6,16 @@ namespace ht::render {
 
 namespace {
 
+// The driver's message for a shader or a program that failed.
+template <class GetIv, class GetLog>
+std::string infoLog(GLuint object, GetIv getIv, GetLog getLog) {
+  GLint len = 0;
+  getIv(object, GL_INFO_LOG_LENGTH, &len);
+  std::vector<char> log(static_cast<std::size_t>(len > 0 ? len : 1), '\0');
+  getLog(object, static_cast<GLsizei>(log.size()), nullptr, log.data());
+  return log.data();
+}
+
 GLuint compile(GLenum stage, bool gles, const std::string& body, const std::string& what, std::string& err) {
   GLuint s = gl::glCreateShader(stage);
   const char* parts[] = {gl::versionLine(gles), body.c_str()};
@@ -14,11 +24,7 @@ GLuint compile(GLenum stage, bool gles, const std::string& body, const std::stri
   GLint ok = 0;
   gl::glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
   if (!ok) {
-    GLint len = 0;
-    gl::glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-    std::vector<char> log(static_cast<std::size_t>(len > 0 ? len : 1), '\0');
-    gl::glGetShaderInfoLog(s, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    err = what + " does not compile: " + log.data();
+    err = what + " does not compile: " + infoLog(s, gl::glGetShaderiv, gl::glGetShaderInfoLog);
     gl::glDeleteShader(s);
     return 0;
   }
@@ -45,11 +51,7 @@ GLuint buildProgram(bool gles, const std::string& name, const std::string& verte
   GLint ok = 0;
   gl::glGetProgramiv(p, GL_LINK_STATUS, &ok);
   if (!ok) {
-    GLint len = 0;
-    gl::glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
-    std::vector<char> log(static_cast<std::size_t>(len > 0 ? len : 1), '\0');
-    gl::glGetProgramInfoLog(p, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    err = "the " + name + " shaders do not link: " + log.data();
+    err = "the " + name + " shaders do not link: " + infoLog(p, gl::glGetProgramiv, gl::glGetProgramInfoLog);
     gl::glDeleteProgram(p);
     return 0;
   }
