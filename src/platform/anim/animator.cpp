@@ -510,4 +510,9 @@ void registerAnimationTypes() {
   (void)once;
 }
 
+void Animator::bindSkeleton(std::shared_ptr<const SkeletonAsset> s, std::vector<Ref<Transform>> joints) {
+  skeleton_ = std::move(s);
+  joints_ = std::move(joints);
+}
+
 }  // namespace ht

@@ -13,6 +13,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/anim/skeleton.h"
+#include "platform/core/handle.h"
 #include "platform/core/object.h"
 #include "platform/core/reflect.h"
 
@@ -129,6 +131,13 @@ class Animator : public Component {
   // What the IK pass of each layer asked for in the last frame.
   const std::vector<IKRecord>& ik() const { return ik_; }
 
+  // The character's skeleton and its joint objects (one per skeleton joint, in
+  // skeleton order), handed over by the skinned mesh that made them. Clips pose
+  // these joints; without a skeleton the controller only keeps time.
+  void bindSkeleton(std::shared_ptr<const SkeletonAsset> s, std::vector<Ref<Transform>> joints);
+  const SkeletonAsset* skeleton() const { return skeleton_.get(); }
+  const std::vector<Ref<Transform>>& joints() const { return joints_; }
+
   // One step of the animation pass: advance states and transitions, then
   // root motion (to an OnAnimatorMove hook when the object has one, else to
   // the transform), then the IK pass of each layer that has one.
@@ -156,6 +165,8 @@ class Animator : public Component {
   glm::quat deltaRotation_{1, 0, 0, 0};
   std::vector<IKRecord> ik_;
   int ikLayer_ = -1;
+  std::shared_ptr<const SkeletonAsset> skeleton_;
+  std::vector<Ref<Transform>> joints_;
 };
 
 // Runs every enabled Animator of the engine in the animation pass of the frame.
