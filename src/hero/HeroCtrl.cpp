@@ -193,6 +193,9 @@ void HeroCtrl::Update() {
   }
 }
 
+// After every update of the frame, once the animation pose exists.
+void HeroCtrl::LateUpdate() { bodyPitchStep(); }
+
 void HeroCtrl::sampleInput() {
   using namespace CrossInput;
   doLShift = GetKey(Key::LeftShift);
@@ -248,18 +251,12 @@ void HeroCtrl::AudioPlay(int sound) {
 
 // Climbing arrives with the climbing work.
 void HeroCtrl::_Climb() {}
-// Swimming arrives with the swimming and flying work.
-void HeroCtrl::_Swim() {}
-// Flying arrives with the swimming and flying work.
-void HeroCtrl::_Fly() {}
 // The limp state arrives with the ragdoll work.
 void HeroCtrl::_PhysX() {}
 // The low and high obstacle test arrives with the wall-run work.
 void HeroCtrl::WallGround() {}
 // Wall running arrives with the wall-run work.
 void HeroCtrl::WallRun() {}
-// Taking off arrives with the swimming and flying work.
-Step HeroCtrl::flyEntryStep() { return Step::Continue; }
 // Grabbing a climb target arrives with the climbing work.
 Step HeroCtrl::climbEntryStep() { return Step::Continue; }
 // Going limp after a long fall arrives with the ragdoll work.

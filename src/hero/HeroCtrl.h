@@ -153,6 +153,10 @@ class HeroCtrl : public Component {
   void Update() override;
   void OnAnimatorMove() override;
   void OnAnimatorIK(int layer) override;
+  void LateUpdate() override;
+  // Water volumes.
+  void OnTriggerEnter(Collider& c) override;
+  void OnTriggerExit(Collider& c) override;
 
   // State handlers.
   void _Base();
@@ -179,6 +183,10 @@ class HeroCtrl : public Component {
   Routine waitforBombAttack();
   Routine waitforHammerAttack();
   Routine waitforFiredeActive();
+
+  // Swimming and flying.
+  void Floating(float distToSurf, glm::vec3 liftVec);
+  void DiveRotation(float speed);
 
   // Root motion and IK.
   void FeetPlacementIK();
@@ -211,6 +219,18 @@ class HeroCtrl : public Component {
   Step flyEntryStep();
   Step climbEntryStep();
   void fallCheck();
+  // Swimming and flying: which volumes count, the turn both share, the
+  // after-frame body pitch and the bone it tilts.
+  bool honoursWater(const Collider& c) const;
+  void freeTurn();
+  void bodyPitchStep();
+  void pitchBone(float degrees);
+  struct BonePitch {
+    glm::quat pose{1, 0, 0, 0};     // the bone's rotation under the tilt
+    glm::quat written{1, 0, 0, 0};  // what the tilt last wrote
+    bool applied = false;
+    bool missingReported = false;
+  } pitch_;
 };
 
 // The records are JSON objects keyed by their field names.
