@@ -1,0 +1,160 @@
+// End-to-end: the hero swims in free mode's water park and flies in the open
+// sky, driven only through the script language.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "scenarios/run_game.h"
+
+using namespace ht::test;
+
+namespace {
+
+const char* kHero = "Characters/Character1";
+constexpr float kFloatLine = 1.6f;  // the heroes' offsetToSurf
+constexpr float kFlySpeed = 7.5f;
+
+GameRun freeMode(const std::string& name, const std::string& script, const std::string& more = "") {
+  std::string d = freshDir(name);
+  writeFile(d + "/data/prefs.json", R"({"itemselected": 1})");
+  return runGame(d, "--trace --scene FreeMode" + more, script);
+}
+
+void expectNoErrors(const GameRun& run) {
+  for (auto& l : run.lines()) EXPECT_NE(l.rfind("error: ", 0), 0u) << l;
+}
+
+// Where the water park's surface is and where its deck stands, from the scene.
+struct Park {
+  float surface = 0;
+  std::array<float, 3> deck{};  // on top of the deck, in its middle
+};
+Park waterPark() {
+  const nlohmann::json scene = nlohmann::json::parse(readFile(std::string(HT_CONTENT_DIR) + "/scenes/FreeMode.json"));
+  Park p;
+  for (auto& o : scene["objects"]) {
+    if (o["name"] != "WaterPark") continue;
+    auto at = o["position"];
+    for (auto& c : o["children"]) {
+      const float top = c["position"][1].get<float>() + c["components"][0]["size"][1].get<float>() / 2;
+      if (c["name"] == "WaterTrigger") p.surface = at[1].get<float>() + top;
+      if (c["name"] == "Deck")
+        p.deck = {at[0].get<float>() + c["position"][0].get<float>(), at[1].get<float>() + top,
+                  at[2].get<float>() + c["position"][2].get<float>()};
+    }
+  }
+  return p;
+}
+
+std::string anim(const std::string& what) { return std::string("trace: anim ") + kHero + " " + what; }
+
+// The first line at or after `from` equal to `line`, -1 if none.
+int indexFrom(const GameRun& run, const std::string& line, int from) {
+  auto v = run.lines();
+  for (std::size_t i = from < 0 ? v.size() : static_cast<std::size_t>(from); i < v.size(); ++i)
+    if (v[i] == line) return static_cast<int>(i);
+  return -1;
+}
+
+float horizontal(const std::array<float, 3>& a, const std::array<float, 3>& b) {
+  return std::hypot(b[0] - a[0], b[2] - a[2]);
+}
+
+}  // namespace
+
+TEST(SwimFly, WalksIntoWaterFloatsAtTheFloatLineSwimsClimbsOutAndWalksAgain) {
+  const Park park = waterPark();
+  ASSERT_GT(park.surface, kFloatLine + 0.5f) << "deep enough to float clear of the floor";
+  std::string script = "frames 5\nmove Character1 " + std::to_string(park.deck[0]) + " " +
+                       std::to_string(park.deck[1] + 0.05f) + " " + std::to_string(park.deck[2]) +
+                       "\nframes 30\nwhere Character1\n"
+                       // Down the beach into the water, then let it settle.
+                       "axis Vertical 1\nwait 3\naxis Vertical 0\nwait 4\n";
+  for (int i = 0; i < 6; ++i) script += "where Character1\nframes 15\n";
+  script +=
+      // Swim out, turn about while swimming, and head back up the beach.
+      "axis Vertical 1\nwait 2\nwhere Character1\naxis Mouse X 1\nwait 2.727\naxis Mouse X 0\n"
+      "wait 7.5\nwhere Character1\naxis Vertical 0\nwait 1\nwhere Character1\n"
+      "axis Vertical 1\nwait 1.5\nwhere Character1\n";
+  GameRun run = freeMode("swim", script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  expectNoErrors(run);
+  auto p = positions(run, kHero);
+  ASSERT_EQ(p.size(), 11u);
+
+  EXPECT_NEAR(p[0][1], park.deck[1], 0.05f) << "it starts dry on the deck";
+  const int swim = run.index(anim("controller HeroSwim"));
+  ASSERT_GE(swim, 0) << "walking down the beach took it into the water";
+
+  float sum = 0;
+  for (int i = 1; i <= 6; ++i) {
+    EXPECT_NEAR(p[i][1], park.surface - kFloatLine, 0.3f) << "sample " << i;
+    sum += p[i][1];
+  }
+  EXPECT_NEAR(sum / 6, park.surface - kFloatLine, 0.1f) << "its feet float at the float line";
+
+  EXPECT_GT(horizontal(p[6], p[7]), 3.0f) << "it swims out";
+  const int out = indexFrom(run, anim("controller HeroBase"), swim);
+  ASSERT_GT(out, swim) << "it climbed out up the beach";
+  EXPECT_GT(horizontal(p[9], p[10]), 2.0f) << "and walks again";
+}
+
+TEST(SwimFly, FliesAlongTheViewAtFlySpeedAndLandsOnTheFlyKey) {
+  struct Case {
+    const char* name;
+    float lookUp;  // the "Mouse Y" axis held for half a second
+    bool climbs;
+  };
+  for (const Case& c : {Case{"ViewTiltedUp", 1, true}, Case{"ViewLookingDown", 0, false}}) {
+    SCOPED_TRACE(c.name);
+    GameRun run = freeMode(std::string("fly-") + c.name,
+                           "frames 10\nwhere Character1\npress Z\nwait 1\nwhere Character1\n"
+                           "axis Mouse Y " + std::to_string(c.lookUp) + "\nwait 0.5\naxis Mouse Y 0\nframes 2\n"
+                           "axis Vertical 1\nframes 6\nwhere Character1\nwhere MainCamera\n"
+                           "frames 12\nwhere Character1\nwhere MainCamera\n"
+                           "axis Vertical 0\npress Z\nwait 5\nwhere Character1\n",
+                           // One physics step a frame: the body moves by its velocity times 0.02 each frame.
+                           " --dt 0.02");
+    ASSERT_EQ(run.status, 0) << run.err;
+    expectNoErrors(run);
+    auto p = positions(run, kHero);
+    auto cam = positions(run, "MainCamera");
+    ASSERT_EQ(p.size(), 5u);
+    ASSERT_EQ(cam.size(), 2u);
+
+    EXPECT_TRUE(run.has(anim("controller HeroFly")));
+    EXPECT_TRUE(run.has("trace: sound " + std::string(kHero) + " punch")) << "the fly key's sound";
+    EXPECT_GT(p[1][1], 1.0f) << "it took off";
+
+    // The third-person camera looks at a point 2 / 1.2 above the hero's feet.
+    const std::array<float, 3> d{p[2][0] - cam[0][0], p[2][1] + 2 / 1.2f - cam[0][1], p[2][2] - cam[0][2]};
+    const float dl = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const std::array<float, 3> m{p[3][0] - p[2][0], p[3][1] - p[2][1], p[3][2] - p[2][2]};
+    const float ml = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    EXPECT_NEAR(ml / (12 * 0.02f), kFlySpeed, 0.05f) << "at flySpeed";
+    const float cosine = (d[0] * m[0] + d[1] * m[1] + d[2] * m[2]) / (dl * ml);
+    EXPECT_GT(cosine, std::cos(3 * 3.14159265f / 180)) << "along the camera's view";
+    EXPECT_EQ(m[1] > 0.25f, c.climbs);
+
+    const int back = indexFrom(run, anim("controller HeroBase"), run.index(anim("controller HeroFly")));
+    EXPECT_GT(back, 0) << "the fly key again lands it";
+    EXPECT_NEAR(p[4][1], 0, 0.05f) << "back on the ground";
+  }
+}
+
+TEST(SwimFly, TheFlyKeyOnEveryOtherFrameOnlyTogglesFlight) {
+  std::string script = "frames 10\n";
+  for (int i = 0; i < 40; ++i) script += "press Z\nframes 2\n";
+  script += "wait 4\nwhere Character1\n";
+  GameRun run = freeMode("fly-key-mash", script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  expectNoErrors(run);
+  EXPECT_EQ(run.count(anim("controller HeroFly")), 20);
+  auto p = positions(run, kHero);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_NEAR(p[0][1], 0, 0.05f) << "the last press landed it and it came down";
+}
