@@ -56,7 +56,9 @@ TEST_F(RootMotionIKTest, RootMotionMovesTheBodyOnlyInTheGroundStates) {
       EXPECT_GT(dz, 0.9);
       EXPECT_NEAR(turned, 30 * kDt * 30, 0.05);
     } else {
-      EXPECT_NEAR(glm::length(hero().rb->position() - p0), 0, 1e-3);
+      // Root motion is level; the swimming handler floats the body up or down by itself.
+      const glm::vec3 moved = hero().rb->position() - p0;
+      EXPECT_NEAR(glm::length(glm::vec2(moved.x, moved.z)), 0, 1e-3);
       EXPECT_NEAR(turned, 0, 1e-3);
     }
   }
