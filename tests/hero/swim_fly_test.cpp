@@ -8,6 +8,7 @@
 
 #include "hero/hero_fixture.h"
 #include "hero/hero_steps.h"
+#include "platform/anim/controller_asset.h"
 #include "platform/math/math.h"
 
 namespace ht {
@@ -546,6 +547,60 @@ TEST_F(LiveSwimFlyTest, FlyKeyWhenFlyingIsOffEndsTheGroundHandlerForTheFrame) {
     press(Key::Z);
     EXPECT_NEAR(rb_->velocity().x, c.sideSpeed, 1e-4);
   }
+}
+
+
+// The shipped swimming and flying controllers.
+class ShippedSwimFlyControllers : public test::HeroTest {
+ protected:
+  Animator& play(const std::string& name) {
+    auto* a = e_.createObject(name)->AddComponent<Animator>();
+    a->setController(AnimControllerRef(loadControllerAsset(HT_CONTENT_DIR, name)));
+    return *a;
+  }
+};
+
+TEST_F(ShippedSwimFlyControllers, KnowEveryParameterTheHeroWritesAndTheWaterLevel) {
+  const auto base = loadControllerAsset(HT_CONTENT_DIR, "HeroBase");
+  for (const char* name : {"HeroSwim", "HeroFly"}) {
+    SCOPED_TRACE(name);
+    const auto c = loadControllerAsset(HT_CONTENT_DIR, name);
+    for (const ParamDef& p : base->params) {
+      const int i = c->param(p.name);
+      ASSERT_GE(i, 0) << p.name;
+      EXPECT_EQ(c->params[static_cast<std::size_t>(i)].type, p.type) << p.name;
+    }
+    const int w = c->param("WaterLevel");
+    ASSERT_GE(w, 0);
+    EXPECT_EQ(c->params[static_cast<std::size_t>(w)].type, ParamType::Float);
+  }
+}
+
+TEST_F(ShippedSwimFlyControllers, StatesFollowTheDepthTheGroundAndTheInput) {
+  struct Case {
+    const char* controller;
+    float waterLevel;
+    bool grounded;
+    float axisY;
+    const char* state;
+  };
+  const Case cases[] = {
+      {"HeroSwim", 1.6f, false, 0, "Swim.Tread"},  {"HeroSwim", 1.6f, false, 1, "Swim.Stroke"},
+      {"HeroSwim", 2.6f, false, 1, "Swim.Dive"},   {"HeroSwim", 1.0f, true, 1, "Swim.Wade"},
+      {"HeroSwim", 1.0f, false, -1, "Swim.Stroke"}, {"HeroFly", 0, false, 0, "Fly.Hover"},
+      {"HeroFly", 0, false, 1, "Fly.Forward"},     {"HeroFly", 0, true, 1, "Fly.Ground"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.controller) + " to " + c.state);
+    Animator& a = play(c.controller);
+    a.SetFloat("WaterLevel", c.waterLevel);
+    a.SetBool("Grounded", c.grounded);
+    a.SetFloat("AxisY", c.axisY);
+    run(1);
+    EXPECT_TRUE(a.GetCurrentAnimatorStateInfo(0).IsName(c.state)) << a.GetCurrentAnimatorStateInfo(0).fullName;
+    Destroy(&a.gameObject());
+  }
+  EXPECT_EQ(errors(), 0);
 }
 
 }  // namespace
