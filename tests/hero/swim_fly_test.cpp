@@ -16,8 +16,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr float kDt = 1.0f / 60;
-constexpr float kEase = 2 * kDt;  // the floating step's share of the way per frame
+constexpr float kFrame = 1.0f / 60;  // the fixture's frame time
+constexpr float kEase = 2 * kFrame;  // the floating step's share of the way per frame
 
 // Whether two vectors agree to a small tolerance, with both shown when not.
 ::testing::AssertionResult near(glm::vec3 got, glm::vec3 want, float tol = 1e-3f) {
@@ -251,8 +251,8 @@ TEST_F(SwimFlyTest, FlyingFollowsTheViewAndLaunchesAHeroHeldOnTheGround) {
       {"AlongTheView", false, 0, 0, 1, 0, 30, 0, false, view(30) * s, 0, 0},
       {"InputThatCancelsOut", false, 0, 1, 1, 0, 0, -90, false, {0, 0, 0}, 0, 0},
       {"OnTheGroundWithoutInput", true, 0.9f, 0, 0, 0, 0, 0, false, before, 0.9f, 0},
-      {"OnTheGroundBriefly", true, 0.2f, 0, 1, 0, 0, 0, false, before, 0.2f + kDt, 0},
-      {"OnTheGroundLongEnough", true, 0.59f, 0, 1, 0, 0, 0, false, {0, 22 * (0.59f + kDt), 0}, 0, 0},
+      {"OnTheGroundBriefly", true, 0.2f, 0, 1, 0, 0, 0, false, before, 0.2f + kFrame, 0},
+      {"OnTheGroundLongEnough", true, 0.59f, 0, 1, 0, 0, 0, false, {0, 22 * (0.59f + kFrame), 0}, 0, 0},
       {"LaunchAtMostTwentyTwo", true, 1.5f, 0, 1, 0, 0, 0, false, {0, 22, 0}, 0, 0},
       {"FlyKeyStillFliesThisFrame", false, 0, 0, 1, 0, 0, 0, true, {0, 0, s}, 0, 0},
   };
@@ -350,8 +350,8 @@ TEST_F(SwimFlyTest, BodyPitchFollowsTheDownwardLookInTheAirAndInDeepWater) {
   const Case cases[] = {
       {"SwimmingLookingDown", BaseState::Swim, true, false, 45, 0, 60, 1, 45, 45},
       {"FlyingLookingDown", BaseState::Fly, true, false, 30, 0, 1, 60, 30, 30},
-      {"SwimmingEasesAtTheDiveRate", BaseState::Swim, true, false, 45, 0, 1, 60, 45 * kDt, 0},
-      {"FlyingEasesAtTheFlyRate", BaseState::Fly, true, false, 45, 30, 60, 3, 30 + 15 * 3 * kDt, 30 + 15 * 3 * kDt},
+      {"SwimmingEasesAtTheDiveRate", BaseState::Swim, true, false, 45, 0, 1, 60, 45 * kFrame, 0},
+      {"FlyingEasesAtTheFlyRate", BaseState::Fly, true, false, 45, 30, 60, 3, 30 + 15 * 3 * kFrame, 30 + 15 * 3 * kFrame},
       {"OnTheGroundItLevelsOut", BaseState::Fly, true, true, 45, 20, 1, 60, 0, 0},
       {"LookingUpNeverTilts", BaseState::Fly, true, false, -30, 0, 1, 60, -30, 0},
       {"FiveDegreesOrLessIsNotApplied", BaseState::Swim, true, false, 4.9f, 0, 60, 1, 4.9f, 0},
