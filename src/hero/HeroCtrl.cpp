@@ -254,10 +254,6 @@ void HeroCtrl::_Swim() {}
 void HeroCtrl::_Fly() {}
 // The limp state arrives with the ragdoll work.
 void HeroCtrl::_PhysX() {}
-// The low and high obstacle test arrives with the wall-run work.
-void HeroCtrl::WallGround() {}
-// Wall running arrives with the wall-run work.
-void HeroCtrl::WallRun() {}
 // Taking off arrives with the swimming and flying work.
 Step HeroCtrl::flyEntryStep() { return Step::Continue; }
 // Grabbing a climb target arrives with the climbing work.
