@@ -26,12 +26,8 @@ json frontWall() { return box("WallF", {0, 10, 0.35f}, {0.3f, 20, 0.2f}); }
 
 class WallRunTest : public HeroTest {
  protected:
-  // The fixture's controller plus the ground-test bools, so none reads as unknown.
   void useStates(const json& states, const json& transitions = json::array()) {
-    json doc = controller(states, 3, transitions);
-    doc["parameters"].push_back({{"name", "WallLow"}, {"type", "bool"}});
-    doc["parameters"].push_back({{"name", "WallHigh"}, {"type", "bool"}});
-    useController(doc);
+    useController(controller(states, 3, transitions));
   }
   // An airborne hero (no gravity in the fixture) among the given objects.
   void loadInAir(const json& objects, const json& heroFields = json::object()) {
