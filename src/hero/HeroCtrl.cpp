@@ -253,10 +253,6 @@ void HeroCtrl::AudioPlay(int sound) {
 void HeroCtrl::_Climb() {}
 // The limp state arrives with the ragdoll work.
 void HeroCtrl::_PhysX() {}
-// The low and high obstacle test arrives with the wall-run work.
-void HeroCtrl::WallGround() {}
-// Wall running arrives with the wall-run work.
-void HeroCtrl::WallRun() {}
 // Grabbing a climb target arrives with the climbing work.
 Step HeroCtrl::climbEntryStep() { return Step::Continue; }
 // Going limp after a long fall arrives with the ragdoll work.

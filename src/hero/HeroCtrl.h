@@ -195,6 +195,7 @@ class HeroCtrl : public Component {
   // Steps that belong to wall running; called from their places in _Base and _Combat.
   void WallGround();
   void WallRun();
+  Routine WallRunCoolDown(float sec);
 
  private:
   friend struct HeroCtrlSteps;  // tests drive the base handler's steps one by one

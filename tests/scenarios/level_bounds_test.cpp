@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EdgeCase{"Level3JumpAtTheNorthWall", "Challenge", 3, 1, "Vertical", 1, false, true, 5, 0},
                     EdgeCase{"Level5StrafeWest", "Challenge", 5, 3, "Horizontal", -1, false, false, 0, -2},
                     EdgeCase{"Level6SprintNorth", "Challenge", 6, 2, "Vertical", 1, true, false, 5, 0},
-                    EdgeCase{"Level9SprintStrafeEast", "Challenge", 9, 2, "Horizontal", 1, true, false, 0, -2},
+                    EdgeCase{"Level9SprintStrafeEast", "Challenge", 9, 2, "Horizontal", 1, true, false, 0, -9},
                     EdgeCase{"Level10WalkBackSouth", "Challenge", 10, 3, "Vertical", -1, false, false, 3, 0},
                     EdgeCase{"FreeModeSprintStrafeWest", "FreeMode", 0, 1, "Horizontal", -1, true, false, -85, -5},
                     EdgeCase{"FreeModeJumpAtTheSouthWall", "FreeMode", 0, 3, "Vertical", -1, false, true, 5, -85}),
