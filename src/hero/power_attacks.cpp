@@ -92,7 +92,10 @@ void HeroCtrl::actionResets() {
   if (st.IsTag("Jump") || st.IsTag("LedgeJump")) {
     a->SetBool("Jump", false);
     Log::get().line("jump false");
-    groundcheck = true;
+    // Armed in the air only: a short hop lands while the jump state still
+    // plays, and re-arming on the ground spawned an effect (and its push on
+    // the hero) every frame until it ended, launching the hero skywards.
+    if (!grounded) groundcheck = true;
   } else if (st.IsTag("Dance")) {
     a->SetBool("Dance", false);
   } else if (st.IsTag("Action")) {

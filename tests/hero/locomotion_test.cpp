@@ -29,10 +29,12 @@ TEST_F(LocomotionTest, JumpPlaysSoundZeroAndLaunchesUnlessTheStateForbidsIt) {
     std::vector<std::string> tags;
     bool jumps;
     float upSpeed;
+    bool stillSet = jumps;  // "Jump" at the end of the frame
   };
   const Case cases[] = {
       {{}, true, 4},
-      {{"LedgeJump"}, true, 0},  // the animation carries the hero
+      // The animation carries the hero; the same frame's reset clears "Jump".
+      {{"LedgeJump"}, true, 0, false},
       {{"Jump"}, false, 0},
       {{"Land"}, false, 0},
   };
@@ -42,7 +44,7 @@ TEST_F(LocomotionTest, JumpPlaysSoundZeroAndLaunchesUnlessTheStateForbidsIt) {
     Audio::get().played.clear();
     touch_.pressButton("Jump");
     frames(1);
-    EXPECT_EQ(param("Jump"), c.jumps);
+    EXPECT_EQ(param("Jump"), c.stillSet);
     EXPECT_EQ(Audio::get().played.size(), c.jumps ? 1u : 0u);
     if (c.jumps) {
       EXPECT_EQ(Audio::get().played[0].second, "jump");

@@ -208,6 +208,22 @@ TEST_F(SpecialTest, AReachedJumpStateArmsExactlyOneLandingEffect) {
   EXPECT_TRUE(copies("Hammer").empty());
 }
 
+// A hop onto a low box lands while the jump state still plays: the grounded
+// frames that follow must not arm and spawn an effect each.
+TEST_F(SpecialTest, AJumpStateThatOutlastsTheLandingSpawnsOneEffect) {
+  hero_->st.tags = {"Jump"};
+  hero_->grounded = false;
+  HeroCtrlSteps::resets(*hero_);
+  hero_->grounded = true;
+  for (int i = 0; i < 5; ++i) {
+    HeroCtrlSteps::landing(*hero_);
+    HeroCtrlSteps::resets(*hero_);
+  }
+  EXPECT_EQ(copies("Hammer").size(), 1u);
+  EXPECT_EQ(Log::get().count("jump false 1"), 1u);
+  EXPECT_FALSE(hero_->groundcheck);
+}
+
 struct ResetCase {
   const char* name;
   std::vector<std::string> tags;
