@@ -246,8 +246,6 @@ void HeroCtrl::AudioPlay(int sound) {
   srcBtnClick->Play();
 }
 
-// Climbing arrives with the climbing work.
-void HeroCtrl::_Climb() {}
 // Swimming arrives with the swimming and flying work.
 void HeroCtrl::_Swim() {}
 // Flying arrives with the swimming and flying work.
@@ -260,8 +258,6 @@ void HeroCtrl::WallGround() {}
 void HeroCtrl::WallRun() {}
 // Taking off arrives with the swimming and flying work.
 Step HeroCtrl::flyEntryStep() { return Step::Continue; }
-// Grabbing a climb target arrives with the climbing work.
-Step HeroCtrl::climbEntryStep() { return Step::Continue; }
 // Going limp after a long fall arrives with the ragdoll work.
 void HeroCtrl::fallCheck() {}
 
