@@ -348,12 +348,13 @@ void HeroCtrl::ExitClimb() {
 
 // ---- losing hold ----
 
-// The climb object removed or switched off under the hero, or the climbing
-// controller gone: let go at once rather than hang on nothing.
+// The climb object removed, switched off or left without a collider under the
+// hero, or the climbing controller gone: let go at once rather than hang on nothing.
 bool HeroCtrl::climbLost() {
   const bool needsObject = climbState != ClimbState::None || !reset;
   Transform* t = curT.get();
-  const bool objectGone = needsObject && (!t || !t->gameObject().activeInHierarchy());
+  const Collider* c = t ? t->gameObject().GetComponent<Collider>() : nullptr;
+  const bool objectGone = needsObject && (!t || !t->gameObject().activeInHierarchy() || !c || !c->enabled());
   if (!objectGone && animCtrl.climb) return false;
   if (!animCtrl.climb)
     Log::get().error("HeroCtrl on ", gameObject().path(), ": animCtrl.climb is not set; the climb ends");
