@@ -349,17 +349,15 @@ void HeroCtrl::ExitClimb() {
 // ---- losing hold ----
 
 // The climb object removed, switched off or left without a collider under the
-// hero, or the climbing controller gone: let go at once rather than hang on nothing.
+// hero: let go at once rather than hang on nothing. (Without a climbing
+// controller the exit does nothing, so the object matters only to a hold.)
 bool HeroCtrl::climbLost() {
-  const bool needsObject = climbState != ClimbState::None || !reset;
+  const bool needsObject = climbState != ClimbState::None || (!reset && animCtrl.climb);
+  if (!needsObject) return false;
   Transform* t = curT.get();
   const Collider* c = t ? t->gameObject().GetComponent<Collider>() : nullptr;
-  const bool objectGone = needsObject && (!t || !t->gameObject().activeInHierarchy() || !c || !c->enabled());
-  if (!objectGone && animCtrl.climb) return false;
-  if (!animCtrl.climb)
-    Log::get().error("HeroCtrl on ", gameObject().path(), ": animCtrl.climb is not set; the climb ends");
-  else if (!t)
-    Log::get().error("HeroCtrl on ", gameObject().path(), ": curT is missing; the climb ends");
+  if (t && t->gameObject().activeInHierarchy() && c && c->enabled()) return false;
+  if (!t) Log::get().error("HeroCtrl on ", gameObject().path(), ": curT is missing; the climb ends");
   abandonClimb();
   return true;
 }
