@@ -61,7 +61,7 @@ void expectInOrder(const GameRun& run, const std::vector<std::string>& wanted) {
 }  // namespace
 
 TEST(Climb, HangsFromALedgeShimmiesBothWaysGoesRoundTheCornerAndPullsUpOntoTheTop) {
-  GameRun run = climb("climb-ledge", approach(-6) +
+  GameRun run = climb("climb-ledge", approach(-7.5f) +
                                          "press E\nframes 2\naxis Vertical 0\nwait 1.5\nwhere Character1\n"
                                          "axis Horizontal -1\nwait 1\nwhere Character1\n"
                                          "axis Horizontal 1\nwait 5.5\naxis Horizontal 0\nwait 2\nwhere Character1\n"
@@ -74,11 +74,11 @@ TEST(Climb, HangsFromALedgeShimmiesBothWaysGoesRoundTheCornerAndPullsUpOntoTheTo
   EXPECT_NEAR(p[0][0], -15.5f + 0.2f, 0.03f);
   EXPECT_LT(p[1][2], p[0][2] - 0.3f) << "shimmied left (-z, facing west)";
   // Round the corner onto the edge facing north, at its gap.
-  EXPECT_NEAR(p[2][2], -3.0f - 0.2f, 0.05f);
+  EXPECT_NEAR(p[2][2], -5.0f - 0.2f, 0.05f);
   EXPECT_NEAR(p[2][1], 3.5f - 2.12f, 0.03f);
   // Up on the corner block's top, and standing there.
   EXPECT_NEAR(p[3][1], 3.5f, 0.05f);
-  EXPECT_GT(p[3][2], -3.0f);
+  EXPECT_GT(p[3][2], -5.0f);
   EXPECT_NEAR(p[4][1], 3.5f, 0.05f);
   EXPECT_NEAR(p[4][2], p[3][2], 0.05f);
   expectInOrder(run, {anim("controller HeroClimb"), climbState("Climb"), anim("ClimbShort True"),
