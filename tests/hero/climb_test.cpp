@@ -424,6 +424,52 @@ TEST_F(ClimbTest, JumpingOffWhilePushingAsksForOneJumpInTheAir) {
   EXPECT_FALSE(hero().jumpOffNext);
 }
 
+TEST_F(ClimbTest, TheJumpButtonLetsGoFromEverySubState) {
+  struct Case {
+    const char* name;
+    ClimbState state;
+    float v;
+  };
+  const Case cases[] = {
+      {"approaching", ClimbState::Climb, 0},   {"approaching an area", ClimbState::Area, 0.5f},
+      {"on a wall", ClimbState::Wall, 0},      {"on an edge", ClimbState::Edge, 0.5f},
+      {"round a corner", ClimbState::Corner, 0}, {"pulling up", ClimbState::Top, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    loadWith({climbObject("climbObject", {0, 3.5f, 0.4f})});
+    hero().transform().setPosition({0, 1.38f, 0.2f});
+    hero().baseState = BaseState::Climb;
+    hero().climbState = c.state;
+    hero().curT = &object("climbObject");
+    touch_.setAxis("Vertical", c.v);
+    touch_.pressButton("Jump");
+    frames(1);
+    EXPECT_EQ(hero().climbState, ClimbState::None);
+    EXPECT_EQ(hero().jumpOffNext, c.v != 0);
+    EXPECT_EQ(hero().baseState, BaseState::Climb) << "the exit waits for the next frame";
+    frames(1);
+    EXPECT_EQ(hero().baseState, BaseState::Base);
+    EXPECT_FALSE(hero().curT);
+  }
+}
+
+TEST_F(ClimbTest, TheExitRunsOnlyWhileNoExitHasJustHappened) {
+  loadWith({climbObject("climbObject", {0, 3.5f, 0.4f})});
+  hero().baseState = BaseState::Climb;
+  hero().climbState = ClimbState::None;
+  hero().curT = &object("climbObject");
+  hero().reset = true;
+  frames(2);
+  EXPECT_EQ(hero().baseState, BaseState::Climb) << "reset holds the exit back";
+  hero().reset = false;
+  frames(1);
+  EXPECT_EQ(hero().baseState, BaseState::Base);
+  EXPECT_TRUE(hero().reset);
+  EXPECT_EQ(anim().controller.get()->name, "ClimbTestBase");
+  EXPECT_EQ(errors(), 0);
+}
+
 TEST_F(ClimbTest, ClimbingSwitchedOffEndsTheBaseHandlersFrame) {
   loadWith({}, true, {{"canClimb", false}});
   touch_.pressButton("Jump");
