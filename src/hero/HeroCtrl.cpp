@@ -249,12 +249,8 @@ void HeroCtrl::AudioPlay(int sound) {
   srcBtnClick->Play();
 }
 
-// Climbing arrives with the climbing work.
-void HeroCtrl::_Climb() {}
 // The limp state arrives with the ragdoll work.
 void HeroCtrl::_PhysX() {}
-// Grabbing a climb target arrives with the climbing work.
-Step HeroCtrl::climbEntryStep() { return Step::Continue; }
 // Going limp after a long fall arrives with the ragdoll work.
 void HeroCtrl::fallCheck() {}
 

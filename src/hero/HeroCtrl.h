@@ -197,6 +197,16 @@ class HeroCtrl : public Component {
   void WallRun();
   Routine WallRunCoolDown(float sec);
 
+  // Climbing: the search for a climb target and the sub-states of _Climb.
+  void CheckClimb();
+  void ClimbTo();
+  void WallClimb();
+  void EdgeClimb();
+  void CornerLerp(float speed);
+  void PullUp();
+  void ExitClimb();
+  void MatchP(float dist, float desiredDist, glm::vec3 positive, glm::vec3 negative);
+
  private:
   friend struct HeroCtrlSteps;  // tests drive the base handler's steps one by one
   // Shared by the base and combat handlers, which tell the gaits apart differently.
@@ -232,6 +242,17 @@ class HeroCtrl : public Component {
     bool applied = false;
     bool missingReported = false;
   } pitch_;
+
+  // Climbing's own bookkeeping (climb.cpp).
+  void climbSearchUp();
+  void climbSearchDown();
+  bool takeClimbHit(const RaycastHit& hit, bool upward, bool stopOnTop);
+  void classifyClimbHit(float distance, bool upward);
+  bool climbLost();
+  void abandonClimb();
+  void traceClimbState();
+  ClimbState climbTraced_ = ClimbState::None;
+  bool climbAssetReported_ = false;
 };
 
 // The records are JSON objects keyed by their field names.

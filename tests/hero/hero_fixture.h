@@ -41,7 +41,8 @@ class HeroTest : public ::testing::Test {
     for (const char* b : {"Grounded", "Jump", "Walking", "Sprinting", "Sneaking", "Balancing", "CanLand", "Evade_F",
                           "Evade_B", "Evade_L", "Evade_R", "WallRunL", "WallRunR", "WallRunUp", "Sword", "Bow", "Rifle",
                           "Pistol", "Attack1", "Attack2", "Dance", "Pull", "Push", "Throw", "StandUp", "Go",
-                          "WallLow", "WallHigh"})
+                          "WallLow", "WallHigh", "Climb", "ClimbShort", "ClimbDown", "ClimbDownShort", "WallClimb",
+                          "HangL", "HangR", "CornerL", "CornerR", "Top", "Overhang"})
       p.push_back({{"name", b}, {"type", "bool"}});
     p.push_back({{"name", "RandomM"}, {"type", "int"}});
     return p;
