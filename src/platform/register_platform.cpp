@@ -1,6 +1,7 @@
 #include "platform/register_platform.h"
 
 #include "platform/audio/audio.h"
+#include "platform/bt/tree.h"
 #include "platform/core/reflect.h"
 #include "platform/minimap/minimap.h"
 #include "platform/touch/touch.h"
@@ -22,6 +23,7 @@ void registerPlatformTypes() {
     r.add<RectLayout>("RectLayout");
     r.add<AudioSource>("AudioSource");
     r.add<MinimapController>("MinimapController");
+    r.add<BehaviourAgent>("BehaviourAgent");
     return true;
   }();
   (void)once;
