@@ -49,7 +49,10 @@ Status Leaf::onTick(Tick& t) {
   try {
     return leafTick(t);
   } catch (const StopHandler& e) {
-    if (Engine* eng = Engine::currentOrNull()) eng->reportStop(t.owner, "Update", e.what() + " in node " + label());
+    if (Engine* eng = Engine::currentOrNull(); eng && t.owner)
+      eng->reportStop(t.owner, "Update", e.what() + " in node " + label());
+    else
+      Log::get().error("behaviour tree on ", t.path, " stopped in node ", label(), ": ", e.what());
     return Status::Failure;
   }
 }
