@@ -23,7 +23,7 @@ void Node::record(Tick& t, Status s) {
   if (s == status_) return;
   status_ = s;
   Log& log = Log::get();
-  if (log.tracing()) log.trace("bt ", t.path, " ", label_, " ", statusName(s));
+  if (log.tracing()) log.trace("bt ", t.path, " ", *label_, " ", statusName(s));
 }
 
 const std::string Node::kNoLabel;
