@@ -3,6 +3,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/reflect.h"
 #include "platform/minimap/minimap.h"
+#include "platform/nav/nav.h"
 #include "platform/touch/touch.h"
 #include "platform/ui/ui.h"
 
@@ -22,6 +23,7 @@ void registerPlatformTypes() {
     r.add<RectLayout>("RectLayout");
     r.add<AudioSource>("AudioSource");
     r.add<MinimapController>("MinimapController");
+    registerNavTypes();
     return true;
   }();
   (void)once;
