@@ -1,6 +1,7 @@
 #include "platform/register_platform.h"
 
 #include "platform/audio/audio.h"
+#include "platform/bt/tree.h"
 #include "platform/core/reflect.h"
 #include "platform/minimap/minimap.h"
 #include "platform/nav/nav.h"
@@ -23,6 +24,7 @@ void registerPlatformTypes() {
     r.add<RectLayout>("RectLayout");
     r.add<AudioSource>("AudioSource");
     r.add<MinimapController>("MinimapController");
+    r.add<BehaviourAgent>("BehaviourAgent");
     registerNavTypes();
     return true;
   }();

@@ -7,9 +7,11 @@
 #include <DetourCrowd.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/bt/node.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/math/math.h"
+#include "platform/nav/nav_nodes.h"
 #include "platform/physics/physics.h"
 
 namespace ht {
@@ -310,6 +312,7 @@ void registerNavTypes() {
     Registry& r = Registry::get();
     r.add<NavMeshSurface>("NavMeshSurface");
     r.add<NavAgent>("NavAgent");
+    addNavNodes(bt::Nodes::get());
     return true;
   }();
   (void)once;
