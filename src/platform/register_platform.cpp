@@ -4,6 +4,7 @@
 #include "platform/bt/tree.h"
 #include "platform/core/reflect.h"
 #include "platform/minimap/minimap.h"
+#include "platform/nav/nav.h"
 #include "platform/touch/touch.h"
 #include "platform/ui/ui.h"
 
@@ -24,6 +25,7 @@ void registerPlatformTypes() {
     r.add<AudioSource>("AudioSource");
     r.add<MinimapController>("MinimapController");
     r.add<BehaviourAgent>("BehaviourAgent");
+    registerNavTypes();
     return true;
   }();
   (void)once;
