@@ -69,6 +69,22 @@ TEST(Enemies, SpotRunToAndKickAHeroStandingStillUntilTheLevelIsLost) {
   EXPECT_TRUE(leaves) << "the fallen hero is no target";
 }
 
+TEST(Enemies, DecideTheSameInEveryRunWithTheSameSeed) {
+  std::string a = freshDir("enemy-seed-a"), b = freshDir("enemy-seed-b");
+  const std::string prefs = R"({"level": 4, "levelUnlock": 4, "itemselected": 1, "rateUs": 1})";
+  writeFile(a + "/data/prefs.json", prefs);
+  writeFile(b + "/data/prefs.json", prefs);
+  const std::string args = "--trace --scene Challenge --seconds 40 --seed 7";
+  GameRun first = runGame(a, args), second = runGame(b, args);
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_EQ(second.status, 0) << second.err;
+  int rests = 0;
+  for (auto& l : first.lines())
+    rests += l.rfind("trace: bt Levels/Level4/", 0) == 0 && l.ends_with(" LookAround running");
+  EXPECT_GT(rests, 0) << "the random rests are in play";
+  EXPECT_TRUE(first.out == second.out) << "the two logs differ";
+}
+
 struct BadTree {
   std::string name;
   std::string replace, with;  // in the shipped Enemy tree
