@@ -101,7 +101,13 @@ class NavAgent : public Component {
 
   // Used by the surface.
   int slot() const { return slot_; }
-  void dropSlot() { slot_ = -1; surface_ = nullptr; }
+  // The crowd it was in is gone (the surface rebuilt or went away): the path
+  // went with it, so the next order plans afresh.
+  void dropSlot() {
+    slot_ = -1;
+    surface_ = nullptr;
+    hasPath_ = false;
+  }
 
  private:
   NavMeshSurface* joinSurface();
