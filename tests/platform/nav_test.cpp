@@ -26,12 +26,24 @@ class NavTest : public PhysicsTest {
     c->setSize(size);
     return c;
   }
-  // A walker standing with its feet at p, moved by a capsule mover.
-  NavAgent* walker(const std::string& name, glm::vec3 feet) {
-    GameObject* o = object(name, feet + glm::vec3(0, 0.9f + 0.08f, 0));
-    auto* cc = o->AddComponent<CharacterController>();
-    cc->radius = 0.4f;
-    cc->height = 1.8f;
+  enum class Mover { Capsule, Body, Bare };
+  // A walker standing with its feet at p, moved by a capsule mover, or as the
+  // shipped targets are built (a free body with a capsule collider), or bare.
+  NavAgent* walker(const std::string& name, glm::vec3 feet, Mover how = Mover::Capsule) {
+    GameObject* o = object(name, feet + glm::vec3(0, how == Mover::Capsule ? 0.9f + 0.08f : 0, 0));
+    if (how == Mover::Capsule) {
+      auto* cc = o->AddComponent<CharacterController>();
+      cc->radius = 0.4f;
+      cc->height = 1.8f;
+    } else if (how == Mover::Body) {
+      auto* body = o->AddComponent<Rigidbody>();
+      body->setMass(2);
+      body->freezeRotation(true, true, true);
+      auto* cap = o->AddComponent<CapsuleCollider>();
+      cap->setRadius(0.4f);
+      cap->setHeight(1.8f);
+      cap->setCenter({0, 0.9f, 0});
+    }
     return o->AddComponent<NavAgent>();
   }
   static float flatDistance(glm::vec3 a, glm::vec3 b) { return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z)); }
@@ -46,10 +58,17 @@ class NavTest : public PhysicsTest {
   }
 };
 
-TEST_F(NavTest, AnAgentWalksAroundAWallAndStopsWithinItsStoppingDistance) {
+struct MoverCase {
+  std::string name;
+  NavTest::Mover mover;
+};
+
+class WalkTest : public NavTest, public testing::WithParamInterface<MoverCase> {};
+
+TEST_P(WalkTest, AnAgentWalksAroundAWallAndStopsWithinItsStoppingDistance) {
   NavMeshSurface* s = level();
   solid("Wall", {0, 1, 0}, {8, 2, 0.5f});
-  NavAgent* a = walker("Walker", {0, 0, -5});
+  NavAgent* a = walker("Walker", {0, 0, -5}, GetParam().mover);
   a->stoppingDistance = 0.6f;
   steps(1);
   ASSERT_TRUE(s->built());
@@ -60,7 +79,10 @@ TEST_F(NavTest, AnAgentWalksAroundAWallAndStopsWithinItsStoppingDistance) {
 
   float widest = 0;
   const bool arrived = runUntil(
-      900, [&] { return a->velocity() == glm::vec3(0) && a->remainingDistance() <= a->stoppingDistance; },
+      900,
+      [&] {
+        return a->velocity().x == 0 && a->velocity().z == 0 && a->remainingDistance() <= a->stoppingDistance;
+      },
       [&] {
         const glm::vec3 p = a->feet();
         widest = std::max(widest, std::abs(p.x));
@@ -73,8 +95,15 @@ TEST_F(NavTest, AnAgentWalksAroundAWallAndStopsWithinItsStoppingDistance) {
   const glm::vec3 stood = a->feet();
   steps(30);
   EXPECT_LT(flatDistance(a->feet(), stood), 1e-3f) << "stays where it stopped";
+  EXPECT_NEAR(a->feet().y, 0, 0.05f) << "on the floor";
   EXPECT_EQ(errors(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Nav, WalkTest,
+                         testing::Values(MoverCase{"CapsuleMover", NavTest::Mover::Capsule},
+                                         MoverCase{"FreeBody", NavTest::Mover::Body},
+                                         MoverCase{"BareTransform", NavTest::Mover::Bare}),
+                         test::CaseName());
 
 TEST_F(NavTest, TwoAgentsWalkingHeadOnPassEachOther) {
   level();

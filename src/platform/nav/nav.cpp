@@ -56,13 +56,22 @@ void NavMeshSurface::describe(TypeBuilder<NavMeshSurface>& t) {
       .field("agentSlope", &NavMeshSurface::agentSlope)
       .field("cellSize", &NavMeshSurface::cellSize)
       .field("cellHeight", &NavMeshSurface::cellHeight)
-      .field("layerMask", &NavMeshSurface::layerMask);
+      .field("layerMask", &NavMeshSurface::layerMask)
+      .field("size", &NavMeshSurface::size)
+      .field("center", &NavMeshSurface::center);
 }
 
 NavMeshSurface::~NavMeshSurface() { dropCrowd(); }
 
 NavBuildSettings NavMeshSurface::settings() const {
-  return {agentRadius, agentHeight, agentClimb, agentSlope, cellSize, cellHeight};
+  NavBuildSettings s{agentRadius, agentHeight, agentClimb, agentSlope, cellSize, cellHeight};
+  if (size.x > 0 && size.y > 0 && size.z > 0) {
+    const glm::vec3 mid = transform().position() + center;
+    s.clip = true;
+    s.clipMin = mid - size * 0.5f;
+    s.clipMax = mid + size * 0.5f;
+  }
+  return s;
 }
 
 void NavMeshSurface::Start() {

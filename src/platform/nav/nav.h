@@ -28,9 +28,13 @@ class NavMeshSurface : public Component {
   float agentHeight = 1.8f;
   float agentClimb = 0.4f;
   float agentSlope = 45;
-  float cellSize = 0.25f;
-  float cellHeight = 0.1f;
+  float cellSize = 0.5f;
+  float cellHeight = 0.2f;
   int layerMask = -1;  // the layers whose colliders count as ground and walls
+  // The box built, around the object's position plus center, square to the
+  // world axes; a zero size builds the whole tree.
+  glm::vec3 size{0};
+  glm::vec3 center{0};
 
   void Start() override;
   ~NavMeshSurface() override;
@@ -97,7 +101,13 @@ class NavAgent : public Component {
 
   // Used by the surface.
   int slot() const { return slot_; }
-  void dropSlot() { slot_ = -1; surface_ = nullptr; }
+  // The crowd it was in is gone (the surface rebuilt or went away): the path
+  // went with it, so the next order plans afresh.
+  void dropSlot() {
+    slot_ = -1;
+    surface_ = nullptr;
+    hasPath_ = false;
+  }
 
  private:
   NavMeshSurface* joinSurface();

@@ -1,5 +1,6 @@
 #include "platform/nav/navmesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -32,13 +33,11 @@ struct Scratch {
   rcCompactHeightfield* compact = nullptr;
   rcContourSet* contours = nullptr;
   rcPolyMesh* poly = nullptr;
-  rcPolyMeshDetail* detail = nullptr;
   ~Scratch() {
     rcFreeHeightField(solid);
     rcFreeCompactHeightfield(compact);
     rcFreeContourSet(contours);
     rcFreePolyMesh(poly);
-    rcFreePolyMeshDetail(detail);
   }
 };
 
@@ -76,6 +75,18 @@ void NavGeometry::addQuad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, gl
 void NavGeometry::addBox(const glm::mat4& m, glm::vec3 centre, glm::vec3 size) {
   const glm::vec3 h = size * 0.5f;
   auto at = [&](float x, float y, float z) { return glm::vec3(m * glm::vec4(centre + glm::vec3(x, y, z) * h, 1)); };
+  // Square to the axes: every column of the rotation has one non-zero entry.
+  bool square = true;
+  for (int c = 0; c < 3 && square; ++c) {
+    int nonZero = 0;
+    for (int r = 0; r < 3; ++r) nonZero += std::abs(m[c][r]) > 1e-6f * (std::abs(m[c][0]) + std::abs(m[c][1]) + std::abs(m[c][2]));
+    square = nonZero == 1;
+  }
+  if (square) {
+    const glm::vec3 a = at(-1, -1, -1), b = at(1, 1, 1);
+    blocks_.push_back({glm::min(a, b), glm::max(a, b)});
+    return;
+  }
   const glm::vec3 mid(m * glm::vec4(centre, 1));
   // Each face: its four corners, and the direction from the middle as outward.
   const float s[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
@@ -92,6 +103,22 @@ void NavGeometry::addBox(const glm::mat4& m, glm::vec3 centre, glm::vec3 size) {
       const glm::vec3 faceMid = (q[0] + q[2]) * 0.5f;
       addQuad(q[0], q[1], q[2], q[3], faceMid - mid);
     }
+}
+
+bool NavGeometry::bounds(glm::vec3& min, glm::vec3& max) const {
+  if (empty()) return false;
+  min = glm::vec3(1e30f);
+  max = glm::vec3(-1e30f);
+  for (std::size_t i = 0; i + 2 < verts_.size(); i += 3) {
+    const glm::vec3 p(verts_[i], verts_[i + 1], verts_[i + 2]);
+    min = glm::min(min, p);
+    max = glm::max(max, p);
+  }
+  for (const Block& b : blocks_) {
+    min = glm::min(min, b.min);
+    max = glm::max(max, b.max);
+  }
+  return true;
 }
 
 float pathLength(const std::vector<glm::vec3>& corners) {
@@ -120,12 +147,24 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& g, const NavBuildSett
   cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / s.cellSize));
   cfg.maxEdgeLen = static_cast<int>(12 / s.cellSize);
   cfg.maxSimplificationError = 1.3f;
-  cfg.minRegionArea = 8 * 8;
-  cfg.mergeRegionArea = 20 * 20;
+  // Islands under 2 m² go; regions under 10 m² join a neighbour.
+  cfg.minRegionArea = std::max(1, static_cast<int>(2 / (s.cellSize * s.cellSize)));
+  cfg.mergeRegionArea = std::max(1, static_cast<int>(10 / (s.cellSize * s.cellSize)));
   cfg.maxVertsPerPoly = 6;
-  cfg.detailSampleDist = s.cellSize * 6;
-  cfg.detailSampleMaxError = s.cellHeight;
-  rcCalcBounds(g.vertices().data(), g.vertexCount(), cfg.bmin, cfg.bmax);
+  glm::vec3 lo, hi;
+  g.bounds(lo, hi);
+  if (s.clip) {
+    lo = glm::max(lo, s.clipMin);
+    hi = glm::min(hi, s.clipMax);
+    if (lo.x >= hi.x || lo.y >= hi.y || lo.z >= hi.z) {
+      error = "no static colliders inside the build volume";
+      return nullptr;
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    cfg.bmin[k] = lo[k];
+    cfg.bmax[k] = hi[k];
+  }
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
   if (cfg.width <= 0 || cfg.height <= 0 || static_cast<long long>(cfg.width) * cfg.height > 16'000'000LL) {
     error = "a grid of " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
@@ -147,19 +186,42 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& g, const NavBuildSett
   std::vector<unsigned char> areas(static_cast<std::size_t>(g.triangleCount()), 0);
   rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, g.vertices().data(), g.vertexCount(),
                           g.triangles().data(), g.triangleCount(), areas.data());
-  if (!rcRasterizeTriangles(&ctx, g.vertices().data(), g.vertexCount(), g.triangles().data(), areas.data(),
+  if (g.triangleCount() > 0 &&
+      !rcRasterizeTriangles(&ctx, g.vertices().data(), g.vertexCount(), g.triangles().data(), areas.data(),
                             g.triangleCount(), *w.solid, cfg.walkableClimb))
     return fail("rasterising the colliders");
+  // A block fills the cells it covers from its bottom to its walkable top.
+  for (const NavGeometry::Block& b : g.blocks()) {
+    auto cell = [&](float v, int k, float size) { return (v - cfg.bmin[k]) / size; };
+    const int x0 = std::max(0, static_cast<int>(std::floor(cell(b.min.x, 0, cfg.cs))));
+    const int x1 = std::min(cfg.width - 1, static_cast<int>(std::ceil(cell(b.max.x, 0, cfg.cs))) - 1);
+    const int z0 = std::max(0, static_cast<int>(std::floor(cell(b.min.z, 2, cfg.cs))));
+    const int z1 = std::min(cfg.height - 1, static_cast<int>(std::ceil(cell(b.max.z, 2, cfg.cs))) - 1);
+    const bool cutOff = b.max.y > cfg.bmax[1];
+    if (b.min.y > cfg.bmax[1] || b.max.y < cfg.bmin[1]) continue;
+    const float topY = std::min(b.max.y, cfg.bmax[1]);
+    const int top = std::clamp(static_cast<int>(std::ceil(cell(topY, 1, cfg.ch))), 0, RC_SPAN_MAX_HEIGHT);
+    const int bottom = std::clamp(static_cast<int>(std::floor(cell(b.min.y, 1, cfg.ch))), 0, top);
+    const unsigned char area = s.agentSlope > 0 && !cutOff ? RC_WALKABLE_AREA : RC_NULL_AREA;
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x)
+        if (!rcAddSpan(&ctx, *w.solid, x, z, static_cast<unsigned short>(bottom), static_cast<unsigned short>(top),
+                       area, cfg.walkableClimb))
+          return fail("filling the blocks");
+  }
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *w.solid);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *w.solid);
+  // No ledge filter: the erosion below already keeps agents a radius from
+  // any drop higher than a step, which is all the ledge pass would add here.
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *w.solid);
 
   w.compact = rcAllocCompactHeightfield();
   if (!w.compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *w.solid, *w.compact))
     return fail("the compact height field");
   if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *w.compact)) return fail("eroding by the agent radius");
-  if (!rcBuildDistanceField(&ctx, *w.compact)) return fail("the distance field");
-  if (!rcBuildRegions(&ctx, *w.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("the regions");
+  // Monotone regions skip the distance field and the watershed: several times
+  // cheaper, and the funnel still finds the shortest way through the polygons.
+  if (!rcBuildRegionsMonotone(&ctx, *w.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea))
+    return fail("the regions");
   w.contours = rcAllocContourSet();
   if (!w.contours || !rcBuildContours(&ctx, *w.compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *w.contours))
     return fail("the contours");
@@ -170,10 +232,6 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& g, const NavBuildSett
             std::to_string(s.agentHeight);
     return nullptr;
   }
-  w.detail = rcAllocPolyMeshDetail();
-  if (!w.detail ||
-      !rcBuildPolyMeshDetail(&ctx, *w.poly, *w.compact, cfg.detailSampleDist, cfg.detailSampleMaxError, *w.detail))
-    return fail("the detail mesh");
   for (int i = 0; i < w.poly->npolys; ++i)
     w.poly->flags[i] = w.poly->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
 
@@ -185,11 +243,8 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& g, const NavBuildSett
   p.polyFlags = w.poly->flags;
   p.polyCount = w.poly->npolys;
   p.nvp = w.poly->nvp;
-  p.detailMeshes = w.detail->meshes;
-  p.detailVerts = w.detail->verts;
-  p.detailVertsCount = w.detail->nverts;
-  p.detailTris = w.detail->tris;
-  p.detailTriCount = w.detail->ntris;
+  // No detail mesh: Detour then takes each polygon's own plane for heights,
+  // true for the flat floors and straight ramps levels are made of.
   p.walkableHeight = s.agentHeight;
   p.walkableRadius = s.agentRadius;
   p.walkableClimb = s.agentClimb;

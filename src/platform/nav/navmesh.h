@@ -19,8 +19,12 @@ struct NavBuildSettings {
   float agentHeight = 1.8f;
   float agentClimb = 0.4f;  // highest step walked up
   float agentSlope = 45;    // degrees; steeper ground is not walkable
-  float cellSize = 0.2f;    // of the voxel grid, across
-  float cellHeight = 0.1f;  // of the voxel grid, up
+  float cellSize = 0.5f;    // of the voxel grid, across
+  float cellHeight = 0.2f;  // of the voxel grid, up
+  // When set, only what lies inside this world box is built; a block cut
+  // off at the top is no floor there.
+  bool clip = false;
+  glm::vec3 clipMin{0}, clipMax{0};
 };
 
 // World-space triangles, wound so their faces point out of the solid.
@@ -29,19 +33,29 @@ class NavGeometry {
   void addTriangle(glm::vec3 a, glm::vec3 b, glm::vec3 c);
   // A quad a-b-c-d; outward says which side is out, so any winding is taken.
   void addQuad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 outward);
-  // A box of the given size around centre in the space of m (scale and rotation allowed).
+  // A box of the given size around centre in the space of m (scale and rotation
+  // allowed). One that m leaves square to the world axes is kept as a solid
+  // block, filled column by column, which is far cheaper than its triangles.
   void addBox(const glm::mat4& m, glm::vec3 centre, glm::vec3 size);
+
+  struct Block {
+    glm::vec3 min, max;
+  };
+  const std::vector<Block>& blocks() const { return blocks_; }
 
   const std::vector<float>& vertices() const { return verts_; }
   const std::vector<int>& triangles() const { return tris_; }
   int vertexCount() const { return static_cast<int>(verts_.size() / 3); }
   int triangleCount() const { return static_cast<int>(tris_.size() / 3); }
-  bool empty() const { return tris_.empty(); }
+  bool empty() const { return tris_.empty() && blocks_.empty(); }
+  // The world box around everything; false when empty.
+  bool bounds(glm::vec3& min, glm::vec3& max) const;
 
  private:
   int vertex(glm::vec3 p);
   std::vector<float> verts_;
   std::vector<int> tris_;
+  std::vector<Block> blocks_;
 };
 
 class NavMesh {
