@@ -1,8 +1,10 @@
 #include "platform/register_platform.h"
 
 #include "platform/audio/audio.h"
+#include "platform/bt/tree.h"
 #include "platform/core/reflect.h"
 #include "platform/minimap/minimap.h"
+#include "platform/nav/nav.h"
 #include "platform/touch/touch.h"
 #include "platform/ui/ui.h"
 
@@ -22,6 +24,8 @@ void registerPlatformTypes() {
     r.add<RectLayout>("RectLayout");
     r.add<AudioSource>("AudioSource");
     r.add<MinimapController>("MinimapController");
+    r.add<BehaviourAgent>("BehaviourAgent");
+    registerNavTypes();
     return true;
   }();
   (void)once;

@@ -1,6 +1,7 @@
 #include "world/register_world.h"
 
 #include "world/BlastFlash.h"
+#include "world/EnemyAI.h"
 #include "world/blasts.h"
 #include "world/racers.h"
 #include "world/small_behaviours.h"
@@ -24,6 +25,7 @@ void registerWorldTypes() {
     r.add<ParticalsHandler>("ParticalsHandler");
     r.add<addforce>("addforce");
     r.add<Enemy>("Enemy");
+    r.add<EnemyAI>("EnemyAI");
     r.add<BlastFlash>("BlastFlash");
     return true;
   }();

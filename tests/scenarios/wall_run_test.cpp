@@ -21,6 +21,7 @@ struct Course {
   const char* prefs;
   float laneX;   // the lane along the course's right-hand wall, 0.45 from its face
   float startZ;  // four metres of run-up before the wall begins
+  int level = 0;  // the challenge level in play, 0 in free mode
 };
 
 void PrintTo(const Course& c, std::ostream* os) { *os << c.name; }
@@ -42,6 +43,10 @@ TEST_P(WallRunCourse, AJumpBesideTheWallRunsAlongItOncePerCoolDown) {
                        {"", c.startZ + 3, "0.5", false},
                        {"wait 1\n", c.startZ, "0.9", true}};
   std::string script = "frames 5\n";
+  // The level's enemies would hunt the hero down and push it off its lane:
+  // they wait far below the floor, where they neither see nor reach it.
+  for (int t = 1; t <= c.level; ++t)
+    script += "move Levels/Level" + std::to_string(c.level) + "/Target" + std::to_string(t) + " 0 -500 0\n";
   for (const Try& t : tries) {
     script += std::string(t.before) + "move Character1 " + std::to_string(c.laneX) + " 0 " +
               std::to_string(t.startZ) + "\nframes 2\nwhere Character1\naxis Vertical 1\nwait " + t.runUp +
@@ -91,9 +96,9 @@ TEST_P(WallRunCourse, AJumpBesideTheWallRunsAlongItOncePerCoolDown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hero, WallRunCourse,
-    ::testing::Values(Course{"ChallengeLevel1", "Challenge", R"({"level": 1, "itemselected": 1})", 16.75f, -9},
+    ::testing::Values(Course{"ChallengeLevel1", "Challenge", R"({"level": 1, "itemselected": 1})", 16.75f, -9, 1},
                       Course{"ChallengeLevel10", "Challenge",
-                             R"({"level": 10, "levelUnlock": 10, "itemselected": 1})", 176.75f, 31},
+                             R"({"level": 10, "levelUnlock": 10, "itemselected": 1})", 176.75f, 31, 10},
                       Course{"FreeMode", "FreeMode", R"({"itemselected": 1})", -29.75f, -26.5f}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,25 @@
+#pragma once
+// The node kinds the package itself provides.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/bt/tree.h"
+
+namespace ht::bt {
+
+// A composite or decorator: its one parameter key (empty when it has none)
+// and how to make it from the file's description.
+struct Structural {
+  std::string name;
+  Category category;
+  std::string param;
+  std::function<Node*(const NodeDef&, NodeArena&)> make;
+};
+const Structural* structural(std::string_view name);
+
+// SetBool, SetFloat, CheckBool, Wait, HoldBool.
+void addBuiltinLeaves(Nodes& n);
+
+}  // namespace ht::bt

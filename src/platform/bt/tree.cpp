@@ -1,0 +1,354 @@
+#include "platform/bt/tree.h"
+
+#include <filesystem>
+#include <map>
+
+#include "platform/bt/builtins.h"
+#include "platform/core/content.h"
+#include "platform/core/log.h"
+
+namespace ht::bt {
+namespace {
+
+using JNode = JsonDoc::Node;
+
+class Parser : public PortBinder {
+ public:
+  explicit Parser(const JsonDoc& doc) : doc_(doc) {}
+
+  std::shared_ptr<TreeDef> run(const std::string& name) {
+    try {
+      return read(name);
+    } catch (const nlohmann::json::exception& e) {
+      fail(0, e.what());
+    }
+  }
+
+  [[noreturn]] void fail(const std::string& message) override { fail(at_, message); }
+
+  int slot(const std::string& item, Kind kind) override {
+    if (item.empty()) fail("a memory item needs a name");
+    int s = def_->memory.declare(item, kind);
+    if (s < 0) {
+      const Item& old = def_->memory.items()[static_cast<std::size_t>(def_->memory.find(item))];
+      fail("memory item " + quoteText(item) + " is a " + kindName(old.kind) + ", this port takes a " +
+           kindName(kind));
+    }
+    return s;
+  }
+
+ private:
+  [[noreturn]] void fail(JNode n, const std::string& message) const {
+    auto [line, col] = doc_.where(n);
+    throw ContentError{doc_.file, line, col, message};
+  }
+
+  std::shared_ptr<TreeDef> read(const std::string& name) {
+    def_ = std::make_shared<TreeDef>();
+    def_->name = name;
+    def_->file = doc_.file;
+    const Json& root = doc_.root;
+    if (!root.is_object()) fail(0, "expected a JSON object at the top of a behaviour tree");
+    for (auto& [k, v] : root.items())
+      if (k != "root" && k != "memory" && k != "comment")
+        fail(doc_.child(0, k), "unknown key " + quoteText(k) + " in a behaviour tree");
+    if (root.contains("memory")) memory(root["memory"], doc_.child(0, "memory"));
+    if (!root.contains("root")) fail(0, "a behaviour tree needs \"root\"");
+    def_->root = node(root["root"], doc_.child(0, "root"));
+    return def_;
+  }
+
+  void memory(const Json& j, JNode at) {
+    if (!j.is_object()) fail(at, "expected an object of memory items, found " + jsonKind(j));
+    for (auto& [k, v] : j.items()) {
+      JNode n = doc_.child(at, k);
+      if (k.empty()) fail(n, "a memory item needs a name");
+      WorkingMemory& m = def_->memory;
+      if (v.is_boolean()) m.SetBool(k, v.get<bool>());
+      else if (v.is_number()) {
+        float f = 0;
+        if (!readLiteral(v, f)) fail(n, "number out of range");
+        m.SetFloat(k, f);
+      } else if (v.is_array()) {
+        glm::vec3 x{};
+        if (!readLiteral(v, x)) fail(n, "a vector item is [x, y, z] numbers");
+        m.SetVector(k, x);
+      } else if (v.is_null()) {
+        m.declare(k, Kind::Object);
+      } else {
+        fail(n, "a memory item starts as true/false, a number, [x, y, z] or null (an object), found " + jsonKind(v));
+      }
+    }
+  }
+
+  NodeDef node(const Json& j, JNode at) {
+    if (!j.is_object()) fail(at, "expected a node (an object with \"type\"), found " + jsonKind(j));
+    if (!j.contains("type")) fail(at, "a node needs \"type\"");
+    JNode typeAt = doc_.child(at, "type");
+    if (!j["type"].is_string()) fail(typeAt, "a node's \"type\" is a text, found " + jsonKind(j["type"]));
+    NodeDef d;
+    d.type = j["type"].get<std::string>();
+    d.label = d.type;
+    if (j.contains("name")) {
+      const Json& n = j["name"];
+      if (!n.is_string() || n.get<std::string>().empty() || n.get<std::string>().find(' ') != std::string::npos)
+        fail(doc_.child(at, "name"), "a node's \"name\" is a text without spaces");
+      d.label = n.get<std::string>();
+    }
+    ++def_->nodeCount;
+    if (const Structural* s = structural(d.type)) {
+      structure(j, at, *s, d);
+      return d;
+    }
+    const NodeType* leaf = Nodes::get().find(d.type);
+    if (!leaf) fail(typeAt, "unknown node " + quoteText(d.type));
+    d.leaf = leaf;
+    for (auto& [k, v] : j.items())
+      if (k != "type" && k != "name" && k != "comment" && k != "ports")
+        fail(doc_.child(at, k), "unknown key " + quoteText(k) + " in node " + quoteText(d.label));
+    std::vector<bool> given(leaf->ports.size(), false);
+    if (j.contains("ports")) {
+      JNode portsAt = doc_.child(at, "ports");
+      const Json& ps = j["ports"];
+      if (!ps.is_object()) fail(portsAt, "\"ports\" is an object of port values, found " + jsonKind(ps));
+      for (auto& [k, v] : ps.items()) {
+        if (k == "comment") continue;
+        const PortInfo* p = leaf->port(k);
+        if (!p) fail(doc_.child(portsAt, k), "unknown port " + quoteText(k) + " of node " + quoteText(d.type));
+        given[static_cast<std::size_t>(p - leaf->ports.data())] = true;
+        at_ = doc_.child(portsAt, k);
+        d.ports.push_back(p->parse(v, *this));
+      }
+    }
+    for (std::size_t i = 0; i < leaf->ports.size(); ++i)
+      if (leaf->ports[i].output && !given[i])
+        fail(at, "node " + quoteText(d.label) + " needs its output port " + quoteText(leaf->ports[i].name));
+    return d;
+  }
+
+  void structure(const Json& j, JNode at, const Structural& s, NodeDef& d) {
+    const char* kids = s.category == Category::Composite ? "children" : "child";
+    for (auto& [k, v] : j.items())
+      if (k != "type" && k != "name" && k != "comment" && k != kids && (s.param.empty() || k != s.param))
+        fail(doc_.child(at, k), "unknown key " + quoteText(k) + " in node " + quoteText(d.label));
+    if (!j.contains(kids)) fail(at, "node " + quoteText(d.label) + " needs \"" + kids + "\"");
+    JNode kidsAt = doc_.child(at, kids);
+    if (s.category == Category::Composite) {
+      const Json& cs = j[kids];
+      if (!cs.is_array() || cs.empty()) fail(kidsAt, "\"children\" is a non-empty array of nodes");
+      for (std::size_t i = 0; i < cs.size(); ++i) d.children.push_back(node(cs[i], doc_.child(kidsAt, std::to_string(i))));
+    } else {
+      d.children.push_back(node(j[kids], kidsAt));
+    }
+    // Parameters and their defaults.
+    if (d.type == "Repeat") d.count = -1;
+    if (d.type == "Retry") d.count = 1;
+    if (s.param.empty() || !j.contains(s.param)) {
+      if (d.type == "Timeout" || d.type == "CoolDown") fail(at, "node " + quoteText(d.label) + " needs \"seconds\"");
+      return;
+    }
+    const Json& p = j[s.param];
+    JNode pAt = doc_.child(at, s.param);
+    if (s.param == "seconds") {
+      if (!readLiteral(p, d.seconds) || d.seconds < 0) fail(pAt, "\"seconds\" is a number of seconds, 0 or more");
+      return;
+    }
+    if (!p.is_number_integer()) fail(pAt, quoteText(s.param) + " is a whole number");
+    long long c = p.get<long long>();
+    long long lo = d.type == "Repeat" ? -1 : 1;
+    long long hi = d.type == "Parallel" ? static_cast<long long>(d.children.size()) : 1000000;
+    if (c < lo || c > hi || c == 0)
+      fail(pAt, quoteText(s.param) + " must be " + (d.type == "Repeat" ? "-1 (for ever) or " : "") + "from 1 to " +
+                    std::to_string(hi));
+    d.count = static_cast<int>(c);
+  }
+
+  const JsonDoc& doc_;
+  std::shared_ptr<TreeDef> def_;
+  JNode at_ = 0;
+};
+
+Node* make(const NodeDef& d, NodeArena& arena) {
+  Node* n;
+  if (d.leaf) {
+    n = d.leaf->make(arena);
+    for (auto& apply : d.ports) apply(*n);
+  } else {
+    n = structural(d.type)->make(d, arena);
+    Node** kids = arena.array(d.children.size());
+    for (std::size_t i = 0; i < d.children.size(); ++i) kids[i] = make(d.children[i], arena);
+    n->children().assign(kids, d.children.size());
+  }
+  n->setLabel(d.label);
+  return n;
+}
+
+struct CacheEntry {
+  std::shared_ptr<const TreeDef> tree;
+  std::filesystem::file_time_type stamp;
+  std::uintmax_t size = 0;
+};
+
+}  // namespace
+
+Node* TreeDef::instantiate(NodeArena& arena) const { return make(root, arena); }
+
+std::shared_ptr<const TreeDef> parseTree(const std::string& text, const std::string& file, const std::string& name) {
+  auto doc = JsonDoc::parse(text, file);
+  return Parser(*doc).run(name);
+}
+
+std::shared_ptr<const TreeDef> loadTree(const std::string& contentDir, const std::string& name) {
+  if (!plainContentName(name))
+    throw ContentError{contentDir + "/bt", 0, 0,
+                       "bad behaviour tree name " + quoteText(name) +
+                           ": a plain file name without '/', '\\', '..' or control characters"};
+  const std::string path = contentDir + "/bt/" + name + ".json";
+  static std::map<std::string, CacheEntry> cache;
+  std::error_code ec;
+  auto stamp = std::filesystem::last_write_time(path, ec);
+  std::uintmax_t size = ec ? 0 : std::filesystem::file_size(path, ec);
+  if (auto it = cache.find(path); !ec && it != cache.end() && it->second.stamp == stamp && it->second.size == size)
+    return it->second.tree;
+  auto doc = JsonDoc::readFile(path);
+  std::shared_ptr<const TreeDef> t = Parser(*doc).run(name);
+  if (!ec) cache[path] = CacheEntry{t, stamp, size};
+  return t;
+}
+
+// ---- agents ----
+
+// A node of ours takes well under 128 bytes; a bigger one just opens a second block.
+Agent::Agent(std::shared_ptr<const TreeDef> def)
+    : def_(std::move(def)),
+      arena_(static_cast<std::size_t>(def_->nodeCount) * 128),
+      root_(def_->instantiate(arena_)),
+      memory_(def_->memory) {}
+
+Status Agent::tick(GameObject& self, Component* owner, float dt, const std::string& path) {
+  clock_ += dt;
+  Tick t{*this, memory_, self, owner, dt, clock_, path};
+  return root_->tick(t);
+}
+
+void Agent::halt(GameObject& self, Component* owner, const std::string& path) {
+  Tick t{*this, memory_, self, owner, 0.0f, clock_, path};
+  root_->halt(t);
+}
+
+// ---- scene fields ----
+
+void readField(const Json& j, TreeRef& v, LoadContext& ctx) {
+  if (j.is_null()) {
+    v = TreeRef();
+    return;
+  }
+  if (!j.is_string()) ctx.fail("expected a behaviour tree name, found " + jsonKind(j));
+  const std::string& name = j.get_ref<const std::string&>();
+  if (!plainContentName(name))
+    ctx.fail("a behaviour tree name is a plain file name without '/' or '..' (nor '\\' or control characters), found " +
+             quoteText(name));
+  Engine* e = Engine::currentOrNull();
+  const std::string dir = e ? e->contentDir() : std::string(".");
+  const std::string path = dir + "/bt/" + name + ".json";
+  std::error_code ec;
+  bool there = std::filesystem::is_regular_file(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    ctx.fail("cannot look for behaviour tree " + quoteText(name) + " (" + path + "): " + ec.message());
+  if (!there) ctx.fail("no behaviour tree named " + quoteText(name) + " (looked for " + path + ")");
+  // A fault inside the tree file is reported at its own place in that file.
+  v = TreeRef(loadTree(dir, name));
+}
+
+void readField(const Json& j, MemorySeed& v, LoadContext& ctx) {
+  if (!j.is_object()) ctx.fail("expected an object of memory items, found " + jsonKind(j));
+  v.entries.clear();
+  v.entries.reserve(j.size());
+  for (auto& [k, x] : j.items()) {
+    ctx.enter(k);
+    if (k.empty()) ctx.fail("a memory item needs a name");
+    MemorySeed::Entry e;
+    e.name = k;
+    if (x.is_boolean()) {
+      e.kind = Kind::Bool;
+      e.b = x.get<bool>();
+    } else if (x.is_number()) {
+      e.kind = Kind::Float;
+      if (!readLiteral(x, e.f)) ctx.fail("number out of range");
+    } else if (x.is_array()) {
+      e.kind = Kind::Vector;
+      if (!readLiteral(x, e.v)) ctx.fail("a vector item is [x, y, z] numbers");
+    } else if (x.is_string() || x.is_null()) {
+      e.kind = Kind::Object;
+    } else {
+      ctx.fail("a memory item is true/false, a number, [x, y, z], or an object path, found " + jsonKind(x));
+    }
+    v.entries.push_back(std::move(e));
+    if (x.is_string()) {
+      const std::string& path = refPath(x, ctx);
+      std::size_t i = v.entries.size() - 1;
+      if (!path.empty()) ctx.defer(path, [&v, i](GameObject& o) { v.entries[i].o = Ref<GameObject>(&o); });
+    }
+    ctx.leave();
+  }
+}
+
+}  // namespace ht::bt
+
+namespace ht {
+
+void BehaviourAgent::describe(TypeBuilder<BehaviourAgent>& t) {
+  t.field("tree", &BehaviourAgent::tree).field("tickRate", &BehaviourAgent::tickRate).field("memory", &BehaviourAgent::memory);
+}
+
+bt::Agent* BehaviourAgent::agent() {
+  if (!agent_) build();
+  return agent_.get();
+}
+
+void BehaviourAgent::setTree(std::shared_ptr<const bt::TreeDef> t) {
+  if (agent_) agent_->halt(gameObject(), this, path_);
+  agent_.reset();
+  tree = bt::TreeRef(std::move(t));
+  build();
+}
+
+void BehaviourAgent::build() {
+  if (!tree) return;
+  agent_ = std::make_unique<bt::Agent>(tree.shared());
+  bt::WorkingMemory& m = agent_->memory();
+  for (auto& e : memory.entries) {
+    bool ok = true;
+    switch (e.kind) {
+      case bt::Kind::Bool: ok = m.SetBool(e.name, e.b); break;
+      case bt::Kind::Float: ok = m.SetFloat(e.name, e.f); break;
+      case bt::Kind::Vector: ok = m.SetVector(e.name, e.v); break;
+      case bt::Kind::Object: ok = m.SetObject(e.name, e.o.get()); break;
+    }
+    if (!ok)
+      Log::get().error(gameObject().path(), ": BehaviourAgent memory item \"", e.name, "\" is not a ",
+                       bt::kindName(e.kind), " in tree ", tree.shared()->name);
+  }
+  path_ = gameObject().path();
+}
+
+void BehaviourAgent::Awake() { build(); }
+
+void BehaviourAgent::Update() {
+  if (!agent_) build();
+  if (!agent_) return;
+  float dt = Time::deltaTime();
+  if (tickRate > 0) {
+    pending_ += dt;
+    if (pending_ < 1.0f / tickRate) return;
+    dt = pending_;
+    pending_ = 0;
+  }
+  agent_->tick(gameObject(), this, dt, path_);
+}
+
+void BehaviourAgent::OnDisable() {
+  if (agent_) agent_->halt(gameObject(), this, path_);
+}
+
+}  // namespace ht
