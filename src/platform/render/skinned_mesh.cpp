@@ -42,7 +42,13 @@ glm::mat4 trs(glm::vec3 t, glm::quat r, glm::vec3 s) {
   return m;
 }
 
-glm::mat4 worldOf(const Transform& t) { return trs(t.position(), t.rotation(), t.lossyScale()); }
+// One climb to the root, multiplying local matrices on the way.
+glm::mat4 worldOf(const Transform& t) {
+  glm::mat4 m = trs(t.localPosition(), t.localRotation(), t.localScale());
+  for (const Transform* p = t.parent(); p; p = p->parent())
+    m = trs(p->localPosition(), p->localRotation(), p->localScale()) * m;
+  return m;
+}
 
 }  // namespace
 
@@ -56,21 +62,32 @@ void appendSkinMatrices(const SkinnedMeshRenderer& r, std::vector<glm::mat4>& ou
   const glm::mat4 armWorld =
       arm ? worldOf(*arm) : worldOf(r.transform()) * glm::scale(glm::mat4(1), glm::vec3(r.modelScale()));
   const auto& joints = r.joints();
-  // World matrices first, parents before children; bind matrices after.
+  // Scratch kept between calls: each joint's object and world matrix, so a
+  // child reads its parent's without looking either up again.
+  thread_local std::vector<Transform*> objectsKept;
+  thread_local std::vector<glm::mat4> worldKept;
+  objectsKept.resize(n);
+  worldKept.resize(n);
+  // Raw pointers: stores through them cannot make the compiler reload a vector.
+  Transform** objects = objectsKept.data();
+  glm::mat4* world = worldKept.data();
+  glm::mat4* dst = out.data() + base;
+  const int* parent = s.parent.data();
+  const glm::mat4* bind = s.inverseBind.data();
   for (std::size_t i = 0; i < n; ++i) {
-    const int p = s.parent[i];
-    const glm::mat4& parentWorld = p >= 0 ? out[base + p] : armWorld;
+    const int p = parent[i];
+    const glm::mat4& parentWorld = p >= 0 ? world[p] : armWorld;
     Transform* t = i < joints.size() ? joints[i].get() : nullptr;
+    objects[i] = t;
     if (!t) {
-      out[base + i] = parentWorld * trs(s.rest[i].t, s.rest[i].r, s.rest[i].s);
-      continue;
+      world[i] = parentWorld * trs(s.rest[i].t, s.rest[i].r, s.rest[i].s);
+    } else if (Transform* expected = p >= 0 ? objects[p] : arm; expected && t->parent() == expected) {
+      world[i] = parentWorld * trs(t->localPosition(), t->localRotation(), t->localScale());
+    } else {
+      world[i] = worldOf(*t);  // moved elsewhere in the scene: its own world transform
     }
-    Transform* expected = p >= 0 ? (static_cast<std::size_t>(p) < joints.size() ? joints[p].get() : nullptr) : arm;
-    out[base + i] = t->parent() == expected && expected
-                        ? parentWorld * trs(t->localPosition(), t->localRotation(), t->localScale())
-                        : worldOf(*t);
+    dst[i] = world[i] * bind[i];
   }
-  for (std::size_t i = 0; i < n; ++i) out[base + i] = out[base + i] * s.inverseBind[i];
 }
 
 void SkinnedMeshRenderer::describe(TypeBuilder<SkinnedMeshRenderer>& t) {
