@@ -279,3 +279,51 @@ TEST_F(ModelFiles, NameLeavingTheFolderIsRefused) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// A plain sampler of "Take": each channel's keys, linear, at time t.
+std::vector<glm::vec3> jointPositionsAt(const ModelAsset& m, float t) {
+  const Skeleton& s = m.anim.skeleton;
+  std::vector<JointPose> pose = s.rest;
+  for (const ClipChannel& c : m.anim.clips[0].channels) {
+    std::size_t k = 0;
+    while (k + 1 < c.times.size() && c.times[k + 1] <= t) ++k;
+    glm::vec4 v = c.values[k];
+    if (k + 1 < c.times.size() && t > c.times[k]) {
+      float u = (t - c.times[k]) / (c.times[k + 1] - c.times[k]);
+      glm::vec4 b = c.values[k + 1];
+      if (c.path == ClipChannel::Path::Rotation && glm::dot(v, b) < 0) b = -b;
+      v = glm::mix(v, b, u);
+    }
+    JointPose& p = pose[c.joint];
+    if (c.path == ClipChannel::Path::Translation) p.t = glm::vec3(v);
+    if (c.path == ClipChannel::Path::Rotation) p.r = glm::normalize(glm::quat(v.w, v.x, v.y, v.z));
+    if (c.path == ClipChannel::Path::Scale) p.s = glm::vec3(v);
+  }
+  Skeleton posed = s;
+  posed.rest = pose;
+  std::vector<glm::vec3> out;
+  for (const glm::mat4& g : restGlobals(posed)) out.push_back(glm::vec3(g[3]));
+  return out;
+}
+
+// Frame F of the author's list (1-based) at (F - 1) / 15 s: the moves land
+// where the list says, the right way round.
+TEST(NinjaModel, TakePlaysTheMovesAtTheirFrames) {
+  auto m = loadModel(HT_CONTENT_DIR, "ninja.glb");
+  const Skeleton& s = m->anim.skeleton;
+  auto at = [&](int frame) { return jointPositionsAt(*m, static_cast<float>(frame - 1) / 15.0f); };
+  const int head = s.find("Head"), hips = s.find("Hips");
+  auto idle = at(200), fellBack = at(173), fellForward = at(182), jumped = at(98);
+  EXPECT_GT(idle[head].y, 7.0f);
+  EXPECT_LT(fellBack[head].y, 2.5f);
+  EXPECT_LT(fellForward[head].y, 2.5f);
+  EXPECT_LT(fellBack[head].z, fellBack[hips].z) << "death 1 falls back (-z)";
+  EXPECT_GT(fellForward[head].z, fellForward[hips].z) << "death 2 falls forward (+z)";
+  EXPECT_GT(jumped[hips].y, idle[hips].y + 1.0f) << "the jump leaves the ground";
+}
+
+}  // namespace
+}  // namespace ht
