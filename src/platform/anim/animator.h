@@ -53,8 +53,10 @@ inline void setLabel(AnimControllerRef& r, const char* n) { r.setName(n); }
 // Loads an asset by name (cached by path until the file changes); throws ContentError.
 std::shared_ptr<const ControllerAsset> loadControllerAsset(const std::string& contentDir, const std::string& name);
 // Reads an asset from text, for tools and tests; throws ContentError naming `file`.
+// With a content folder, clips of named model files are checked at once.
 std::shared_ptr<const ControllerAsset> parseControllerAsset(const std::string& text, const std::string& file,
-                                                            const std::string& name);
+                                                            const std::string& name,
+                                                            const std::string& contentDir = "");
 
 // The current-state record of one layer.
 struct AnimatorStateInfo {
@@ -138,9 +140,10 @@ class Animator : public Component {
   const SkeletonAsset* skeleton() const { return skeleton_.get(); }
   const std::vector<Ref<Transform>>& joints() const { return joints_; }
 
-  // One step of the animation pass: advance states and transitions, then
-  // root motion (to an OnAnimatorMove hook when the object has one, else to
-  // the transform), then the IK pass of each layer that has one.
+  // One step of the animation pass: advance states and transitions, pose
+  // the bound joints from the states' clips, then root motion (to an
+  // OnAnimatorMove hook when the object has one, else to the transform),
+  // then the IK pass of each layer that has one and the IK bones.
   void advance(float dt);
 
   void OnEnable() override;
@@ -157,6 +160,9 @@ class Animator : public Component {
   int param(std::string_view name, int type) const;
   void rootMotion();
   void ikPass();
+  void bindPose();
+  void poseJoints();
+  void boneIK(const IKRecord& rec);
 
   mutable std::unique_ptr<Runtime, void (*)(Runtime*)> rt_{nullptr, nullptr};
   Engine* engine_ = nullptr;  // the engine whose pass runs it, set when enabled
