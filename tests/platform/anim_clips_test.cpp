@@ -269,6 +269,32 @@ TEST_F(ClipsTest, ClipsOfAnotherFileFindTheirJointsByName) {
   EXPECT_TRUE(Log::get().captured().empty());
 }
 
+TEST_F(ClipsTest, ABlendMixesItsTwoClipsAroundTheParameter) {
+  // Kick keys the leg at 60 degrees; Wave and Walk the spine: at 0 s of Walk
+  // the spine is at 0 degrees, in Wave at -40.
+  Animator* a = character(R"({
+    "parameters": [{"name": "AxisX", "type": "float"}, {"name": "AxisY", "type": "float"}],
+    "layers": [{"states": [{"name": "Move", "length": 100, "clip": {"blend": ["AxisX", "AxisY"], "clips": [
+      {"at": 0, "name": "Walk"}, {"at": 0.5, "name": "Wave"}, {"at": 1.5, "name": "Kick"}]}}]}]
+  })");
+  struct Case {
+    const char* name;
+    float x, y, spine;
+  };
+  const Case cases[] = {{"the first clip at its place", 0, 0, 0},
+                        {"half way to the second", 0.15f, 0.2f, -20},
+                        {"the length of both axes counts", 0.3f, 0.4f, -40},
+                        // Kick has no spine channel: the spine keeps what it had.
+                        {"past the last place is the last clip", 3, 0, -40}};
+  for (const Case& c : cases) {
+    a->SetFloat("AxisX", c.x);
+    a->SetFloat("AxisY", c.y);
+    e_.frame(0);
+    EXPECT_NEAR(yawOf(joint(a, 1).localRotation()), c.spine, 0.5f) << c.name;
+  }
+  EXPECT_NEAR(yawOf(joint(a, 3).localRotation()), 60, 1e-3f) << "Kick's leg at the end";
+}
+
 // ---- content errors ----
 
 TEST_F(ClipsTest, UnknownNamesAreReportedOnceWithTheirPlaceWhenTheSkeletonIsMet) {

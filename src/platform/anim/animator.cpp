@@ -15,6 +15,20 @@
 
 namespace ht {
 
+// A state's clip bound to the skeleton the animator poses.
+struct Animator::BoundClip {
+  const Clip* clip = nullptr;
+  std::shared_ptr<const SkeletonAsset> source;  // keeps the clip alive
+  std::vector<int> target;                      // per channel: joint of the skeleton, or -1
+  float from = 0, to = 0, speed = 1;
+  bool loop = false;
+  // A blend: the children by place, mixed by the parameters' length.
+  std::vector<int> blendBy;
+  std::vector<BoundClip> blend;
+  std::vector<float> places;
+  bool live() const { return clip || !blend.empty(); }
+};
+
 struct Animator::Runtime {
   struct Param {
     float f = 0;  // ints keep a float copy so the numeric tests read one field
@@ -51,13 +65,6 @@ struct Animator::Runtime {
   std::set<std::string, std::less<>> reported;  // when there is no asset to keep them
 
   // The asset's clips, masks and IK bones resolved against the bound skeleton.
-  struct BoundClip {
-    const Clip* clip = nullptr;
-    std::shared_ptr<const SkeletonAsset> source;  // keeps the clip alive
-    std::vector<int> target;                      // per channel: joint of the skeleton, or -1
-    float from = 0, to = 0, speed = 1;
-    bool loop = false;
-  };
   struct Rig {
     const ControllerAsset* asset = nullptr;
     const SkeletonAsset* skeleton = nullptr;
@@ -410,6 +417,62 @@ std::string where(const ControllerAsset& a, SourcePos at) {
 
 }  // namespace
 
+bool Animator::bindClip(const ClipDef& c, BoundClip& b) {
+  const ControllerAsset& a = *rt_->asset;
+  if (!c.blend.empty()) {
+    b.blendBy = c.blendBy;
+    for (const ClipDef& k : c.blend) {
+      BoundClip child;
+      // A child that cannot be found is left out; the others still blend.
+      if (!bindClip(k, child)) continue;
+      b.blend.push_back(std::move(child));
+      b.places.push_back(k.place);
+    }
+    return !b.blend.empty();
+  }
+  std::shared_ptr<const SkeletonAsset> src;
+  if (c.model.empty()) {
+    src = skeleton_;
+  } else if (const ClipFileReader read = clipFileReader(); !read) {
+    reportOnce(a, "reader", where(a, c.at) + "no model reader to read " + quoteText(c.model));
+    return false;
+  } else {
+    Engine* e = engine_ ? engine_ : Engine::currentOrNull();
+    try {
+      src = read(e ? e->contentDir() : std::string("."), c.model);
+    } catch (const ContentError& err) {
+      reportOnce(a, "model/" + c.model,
+                 where(a, c.at) + "cannot read the clips of " + quoteText(c.model) + ": " + err.text());
+      return false;
+    }
+  }
+  const Clip* k = src ? src->clip(c.name) : nullptr;
+  if (!k) {
+    reportOnce(a, "clip/" + c.model + "/" + c.name,
+               where(a, c.at) + "no clip " + quoteText(c.name) +
+                   (c.model.empty() ? std::string(" in the model of ") + gameObject().path() : " in " + quoteText(c.model)));
+    return false;
+  }
+  const Skeleton& sk = skeleton_->skeleton;
+  b.clip = k;
+  b.from = std::min(c.from, k->duration);
+  b.to = c.to < 0 ? k->duration : std::min(c.to, k->duration);
+  b.speed = c.speed;
+  b.loop = c.loop;
+  // Channels find their joints by name, so a clip file of its own may pose
+  // any skeleton with the same joint names.
+  const Skeleton& from = src->skeleton;
+  b.target.reserve(k->channels.size());
+  for (const ClipChannel& ch : k->channels) {
+    int j = -1;
+    if (ch.joint >= 0 && static_cast<std::size_t>(ch.joint) < from.size())
+      j = src.get() == skeleton_.get() ? ch.joint : sk.find(from.names[static_cast<std::size_t>(ch.joint)]);
+    b.target.push_back(j >= 0 && static_cast<std::size_t>(j) < sk.size() ? j : -1);
+  }
+  b.source = std::move(src);
+  return true;
+}
+
 void Animator::bindPose() {
   Runtime& r = *rt_;
   Runtime::Rig& g = r.rig;
@@ -424,23 +487,6 @@ void Animator::bindPose() {
     reportOnce(a, "joints", "Animator on " + gameObject().path() + ": the skeleton has " + std::to_string(n) +
                                 " joints but " + std::to_string(joints_.size()) + " joint objects were bound");
 
-  Engine* e = engine_ ? engine_ : Engine::currentOrNull();
-  const std::string dir = e ? e->contentDir() : std::string(".");
-  auto sourceOf = [&](const ClipDef& c) -> std::shared_ptr<const SkeletonAsset> {
-    if (c.model.empty()) return skeleton_;
-    const ClipFileReader read = clipFileReader();
-    if (!read) {
-      reportOnce(a, "reader", where(a, c.at) + "no model reader to read " + quoteText(c.model));
-      return nullptr;
-    }
-    try {
-      return read(dir, c.model);
-    } catch (const ContentError& err) {
-      reportOnce(a, "model/" + c.model, where(a, c.at) + "cannot read the clips of " + quoteText(c.model) + ": " + err.text());
-      return nullptr;
-    }
-  };
-
   g.clips.resize(a.layers.size());
   g.masks.resize(a.layers.size());
   for (std::size_t li = 0; li < a.layers.size(); ++li) {
@@ -448,36 +494,7 @@ void Animator::bindPose() {
     g.clips[li].resize(ld.states.size());
     for (std::size_t si = 0; si < ld.states.size(); ++si) {
       const StateDef& st = ld.states[si];
-      if (!st.clip) continue;
-      const ClipDef& c = *st.clip;
-      std::shared_ptr<const SkeletonAsset> src = sourceOf(c);
-      if (!src) continue;
-      const Clip* k = src->clip(c.name);
-      if (!k) {
-        reportOnce(a, "clip/" + c.model + "/" + c.name,
-                   where(a, c.at) + "no clip " + quoteText(c.name) +
-                       (c.model.empty() ? std::string(" in the model of ") + gameObject().path()
-                                        : " in " + quoteText(c.model)));
-        continue;
-      }
-      Runtime::BoundClip& b = g.clips[li][si];
-      b.clip = k;
-      b.from = std::min(c.from, k->duration);
-      b.to = c.to < 0 ? k->duration : std::min(c.to, k->duration);
-      b.speed = c.speed;
-      b.loop = c.loop;
-      // Channels find their joints by name, so a clip file of its own may
-      // pose any skeleton with the same joint names.
-      const Skeleton& from = src->skeleton;
-      b.target.reserve(k->channels.size());
-      for (const ClipChannel& ch : k->channels) {
-        int j = -1;
-        if (ch.joint >= 0 && static_cast<std::size_t>(ch.joint) < from.size())
-          j = src.get() == skeleton_.get() ? ch.joint : sk.find(from.names[static_cast<std::size_t>(ch.joint)]);
-        b.target.push_back(j >= 0 && static_cast<std::size_t>(j) < n ? j : -1);
-      }
-      b.source = std::move(src);
-      g.posed = true;
+      if (st.clip && bindClip(*st.clip, g.clips[li][si])) g.posed = true;
     }
     if (!ld.mask.empty()) {
       std::vector<float>& m = g.masks[li];
@@ -523,6 +540,26 @@ void Animator::bindPose() {
          g.limb[2][0] >= 0 || g.limb[3][0] >= 0;
 }
 
+void Animator::sampleBound(const BoundClip& c, double nt, Pose& out) {
+  if (c.clip) return sampleClip(*c.clip, c.target, clipTime(nt, c.from, c.to, c.speed, c.loop), out);
+  float v = 0;
+  if (c.blendBy.size() == 1) {
+    v = rt_->params[static_cast<std::size_t>(c.blendBy[0])].f;
+  } else {
+    for (int p : c.blendBy) v += rt_->params[static_cast<std::size_t>(p)].f * rt_->params[static_cast<std::size_t>(p)].f;
+    v = std::sqrt(v);
+  }
+  const std::vector<float>& at = c.places;
+  std::size_t hi = 0;
+  while (hi < at.size() && at[hi] < v) ++hi;
+  if (hi == 0 || hi == at.size()) return sampleBound(c.blend[hi == 0 ? 0 : at.size() - 1], nt, out);
+  // Children may be blends too, so each mix takes a buffer of its own.
+  Pose other = out;
+  sampleBound(c.blend[hi - 1], nt, out);
+  sampleBound(c.blend[hi], nt, other);
+  blendPose(out, other, (v - at[hi - 1]) / (at[hi] - at[hi - 1]));
+}
+
 namespace {
 bool same(const JointPose& a, const JointPose& b) { return a.t == b.t && a.r == b.r && a.s == b.s; }
 }  // namespace
@@ -556,21 +593,19 @@ void Animator::poseJoints() {
       p = g.base[j];
     }
   }
-  auto sample = [](const Runtime::BoundClip& c, double nt, Pose& out) {
-    sampleClip(*c.clip, c.target, clipTime(nt, c.from, c.to, c.speed, c.loop), out);
-  };
+  auto sample = [&](const BoundClip& c, double nt, Pose& out) { sampleBound(c, nt, out); };
   auto layer = [&](std::size_t li) {
     const Runtime::Layer& l = r.layers[li];
     const float w = li == 0 ? 1.0f : math::clamp01(l.weight);
     if (w <= 0) return;
-    const Runtime::BoundClip& cur = g.clips[li][static_cast<std::size_t>(l.state)];
-    const Runtime::BoundClip* nx = l.next >= 0 ? &g.clips[li][static_cast<std::size_t>(l.next)] : nullptr;
-    if (!cur.clip && !(nx && nx->clip)) return;
+    const BoundClip& cur = g.clips[li][static_cast<std::size_t>(l.state)];
+    const BoundClip* nx = l.next >= 0 ? &g.clips[li][static_cast<std::size_t>(l.next)] : nullptr;
+    if (!cur.live() && !(nx && nx->live())) return;
     g.a = g.pose;
-    if (cur.clip) sample(cur, l.time, g.a);
+    if (cur.live()) sample(cur, l.time, g.a);
     if (nx) {
       g.b = g.pose;
-      if (nx->clip) sample(*nx, l.nextTime, g.b);
+      if (nx->live()) sample(*nx, l.nextTime, g.b);
       blendPose(g.a, g.b, static_cast<float>(std::min(1.0, l.elapsed / l.duration)));
     }
     blendPose(g.pose, g.a, w, g.masks[li].empty() ? nullptr : &g.masks[li]);

@@ -13,6 +13,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/anim/pose.h"
 #include "platform/anim/skeleton.h"
 #include "platform/core/handle.h"
 #include "platform/core/object.h"
@@ -21,6 +22,7 @@
 namespace ht {
 
 struct ControllerAsset;  // parsed content/anim/NAME.json
+struct ClipDef;
 
 // A reference to a controller asset, as a field of a component.
 class AnimControllerRef {
@@ -150,6 +152,7 @@ class Animator : public Component {
   void OnDisable() override;
 
   struct Runtime;
+  struct BoundClip;
 
  private:
   friend void installAnimationPass(Engine& e);
@@ -161,6 +164,8 @@ class Animator : public Component {
   void rootMotion();
   void ikPass();
   void bindPose();
+  bool bindClip(const ClipDef& c, BoundClip& b);
+  void sampleBound(const BoundClip& c, double nt, Pose& out);
   void poseJoints();
   void boneIK(const IKRecord& rec);
 

@@ -120,17 +120,25 @@ class Parser {
     return (f - 1) / fps_;
   }
 
-  ClipDef clip(const Json& j, const std::string& ptr, const StateDef& s, const std::string& layerModel) const {
+  ClipDef clip(const Json& j, const std::string& ptr, const StateDef& s, const std::string& layerModel,
+               const ControllerAsset& a, bool child = false) const {
     ClipDef c;
     c.at = pos(ptr);
     c.loop = s.loop;
     c.model = layerModel;
+    if (!child && j.is_object() && j.contains("blend")) return blendTree(j, ptr, s, layerModel, a);
     if (j.is_string()) {
       if (j.get_ref<const std::string&>().empty()) fail(ptr, "expected a clip name, found an empty text");
       c.name = j.get<std::string>();
     } else {
       object(j, ptr, "a clip name or {\"name\", \"frames\" | \"from\"/\"to\", \"speed\", \"loop\", \"model\"}");
-      keys(j, ptr, {"name", "model", "frames", "from", "to", "speed", "loop"}, "a clip");
+      if (child) {
+        keys(j, ptr, {"name", "model", "frames", "from", "to", "speed", "loop", "at"}, "a clip of a blend");
+        if (!j.contains("at")) fail(ptr, "a clip of a blend needs its place \"at\" on the parameter");
+        c.place = number(j["at"], ptr + "/at");
+      } else {
+        keys(j, ptr, {"name", "model", "frames", "from", "to", "speed", "loop"}, "a clip");
+      }
       c.name = text(j, "name", ptr, "a clip");
       if (j.contains("model")) c.model = modelName(j, ptr);
       if (j.contains("frames")) {
@@ -152,6 +160,33 @@ class Parser {
       c.loop = boolean(j, "loop", ptr, s.loop);
     }
     check(c, ptr);
+    return c;
+  }
+
+  ClipDef blendTree(const Json& j, const std::string& ptr, const StateDef& s, const std::string& layerModel,
+                    const ControllerAsset& a) const {
+    keys(j, ptr, {"blend", "clips"}, "a blend of clips");
+    ClipDef c;
+    c.at = pos(ptr);
+    const Json& by = j["blend"];
+    if (by.is_array()) {
+      if (by.empty()) fail(ptr + "/blend", "expected one or more parameter names");
+      for (std::size_t i = 0; i < by.size(); ++i)
+        c.blendBy.push_back(
+            paramRef(by[i], ptr + "/blend/" + std::to_string(i), a, false, {ParamType::Float, ParamType::Int}));
+    } else {
+      c.blendBy.push_back(paramRef(by, ptr + "/blend", a, false, {ParamType::Float, ParamType::Int}));
+    }
+    if (!j.contains("clips") || !j["clips"].is_array() || j["clips"].empty())
+      fail(j.contains("clips") ? ptr + "/clips" : ptr, "a blend needs a non-empty array of \"clips\"");
+    const Json& cs = j["clips"];
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+      const std::string cp = ptr + "/clips/" + std::to_string(i);
+      ClipDef k = clip(cs[i], cp, s, layerModel, a, true);
+      if (!c.blend.empty() && k.place <= c.blend.back().place)
+        fail(cp + "/at", "the clips of a blend go in rising order of \"at\"");
+      c.blend.push_back(std::move(k));
+    }
     return c;
   }
 
@@ -325,7 +360,7 @@ class Parser {
     s.loop = boolean(j, "loop", ptr, false);
     s.speed = atLeast(j, "speed", ptr, 1, 0, false);
     if (j.contains("rootMotion")) s.rootMotion = rootMotion(j["rootMotion"], ptr + "/rootMotion", a);
-    if (j.contains("clip")) s.clip = clip(j["clip"], ptr + "/clip", s, model);
+    if (j.contains("clip")) s.clip = clip(j["clip"], ptr + "/clip", s, model, a);
     return s;
   }
 

@@ -63,6 +63,11 @@ struct ClipDef {
   float speed = 1;  // clip cycles per state cycle
   bool loop = false;
   SourcePos at;  // of the "clip" key
+  // A blend of clips by a parameter (the length of several, as a vector):
+  // children sorted by `at`, the two around the value mixed.
+  std::vector<int> blendBy;
+  std::vector<ClipDef> blend;
+  float place = 0;  // a child's place on the parameter
 };
 
 struct StateDef {
