@@ -1,0 +1,69 @@
+#include "platform/render/skinned_mesh.h"
+
+#include <filesystem>
+
+#include "platform/anim/animator.h"
+#include "platform/core/content.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+
+namespace ht {
+
+void readField(const Json& j, ModelRef& v, LoadContext& ctx) {
+  if (j.is_null()) {
+    v = ModelRef();
+    return;
+  }
+  if (!j.is_string()) ctx.fail("expected a model file name, found " + jsonKind(j));
+  const std::string& name = j.get_ref<const std::string&>();
+  if (!plainContentName(name))
+    ctx.fail("a model is a plain file name in content/models/ (no '/', '\\', '..' or control characters), found " +
+             quoteText(name));
+  Engine* e = Engine::currentOrNull();
+  const std::string dir = e ? e->contentDir() : std::string(".");
+  try {
+    v = ModelRef(loadModel(dir, name));
+  } catch (const ContentError& err) {
+    ctx.fail("in " + err.file + ": " + err.message);
+  }
+}
+
+void SkinnedMeshRenderer::describe(TypeBuilder<SkinnedMeshRenderer>& t) {
+  t.field("model", &SkinnedMeshRenderer::model)
+      .field("tint", &SkinnedMeshRenderer::tint)
+      .field("scale", &SkinnedMeshRenderer::scale)
+      .field("texture", &SkinnedMeshRenderer::texture);
+}
+
+float SkinnedMeshRenderer::modelScale() const {
+  if (scale > 0) return scale;
+  const ModelAsset* m = model.get();
+  float h = m ? m->restHeight() : 0;
+  return h > 1e-6f ? kFitHeight / h : 1.0f;
+}
+
+void SkinnedMeshRenderer::Start() {
+  if (!joints_.empty() || armature_) return;
+  const ModelAsset& m = *model;
+  const Skeleton& s = m.anim.skeleton;
+  Engine& engine = Engine::current();
+  GameObject* arm = engine.createObject("Armature", &transform());
+  float k = modelScale();
+  arm->transform().setLocalScale(glm::vec3(k));
+  armature_ = &arm->transform();
+  std::vector<Transform*> made(s.size(), nullptr);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    Transform* parent = s.parent[i] >= 0 ? made[s.parent[i]] : &arm->transform();
+    GameObject* o = engine.createObject(s.names[i], parent);
+    Transform& t = o->transform();
+    t.setLocalPosition(s.rest[i].t);
+    t.setLocalRotation(s.rest[i].r);
+    t.setLocalScale(s.rest[i].s);
+    made[i] = &t;
+  }
+  joints_.assign(made.begin(), made.end());
+  if (Animator* a = gameObject().GetComponentInParent<Animator>())
+    a->bindSkeleton(std::shared_ptr<const SkeletonAsset>(model.shared(), &model.shared()->anim), joints_);
+}
+
+}  // namespace ht
