@@ -16,6 +16,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/math/math.h"
+#include "platform/render/model.h"
 #include "test_support.h"
 
 namespace ht {
@@ -370,6 +371,30 @@ TEST_F(ClipsTest, ClipsOfANamedModelAreCheckedAtLoad) {
   EXPECT_EQ(parseError(R"({"model": "ninja.glb", "layers": [{"states": [{"name": "S",
    "clip": {"name": "Walk", "from": 5}}]}]})", dir_.string()),
             "2:4: the clip \"Walk\" of \"ninja.glb\" ends at 2 s, before the range starts");
+}
+
+TEST_F(ClipsTest, TheHerosControllerPosesTheNinjaWithoutAComplaint) {
+  // Loading checks every clip against the model file; binding, the joints.
+  std::shared_ptr<const ControllerAsset> hero = loadControllerAsset(HT_CONTENT_DIR, "HeroBase");
+  std::shared_ptr<const ModelAsset> ninja = loadModel(HT_CONTENT_DIR, "ninja.glb");
+  ASSERT_TRUE(hero && ninja);
+  auto skeleton = std::shared_ptr<const SkeletonAsset>(ninja, &ninja->anim);
+  e_.setContentDir(HT_CONTENT_DIR);
+  Animator* a = character(R"({"layers": [{"states": [{"name": "S"}]}]})", skeleton);
+  a->controller = AnimControllerRef(hero);
+  // Its twin has no skeleton: root motion alone moves it.
+  Animator* twin = e_.createObject("Twin")->AddComponent<Animator>();
+  twin->controller = AnimControllerRef(hero);
+  for (Animator* x : {a, twin}) x->SetFloat("AxisY", 1);
+  frames(10, 0.05f);
+  EXPECT_EQ(a->GetCurrentAnimatorStateInfo(0).fullName, "RunTree.TreeR");
+  EXPECT_TRUE(Log::get().captured().empty()) << Log::get().captured().front();
+  // Walking: the thighs swing away from the rest pose; the body goes where root motion takes it.
+  const int thigh = ninja->anim.skeleton.find("LeftUpperLeg");
+  ASSERT_GE(thigh, 0);
+  EXPECT_GT(math::angle(joint(a, thigh).localRotation(), ninja->anim.skeleton.rest[static_cast<std::size_t>(thigh)].r), 5);
+  EXPECT_EQ(a->transform().position(), twin->transform().position());
+  EXPECT_GT(a->transform().position().z, 0.5f);
 }
 
 // ---- IK on bones ----

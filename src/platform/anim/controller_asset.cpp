@@ -14,9 +14,11 @@
 
 namespace ht {
 
+std::shared_ptr<const SkeletonAsset> readModelClips(const std::string& contentDir, const std::string& file);
+
 namespace {
 
-ClipFileReader gClipReader = nullptr;
+ClipFileReader gClipReader = &readModelClips;
 
 const char* typeWord(ParamType t) {
   switch (t) {

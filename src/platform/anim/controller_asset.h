@@ -15,8 +15,7 @@ namespace ht {
 struct SkeletonAsset;
 
 // Reads the clips of a model file (content/models/FILE); throws ContentError.
-// The model loader installs it; until then a state naming a model file finds
-// no clips.
+// The model loader's by default; tests put their own in.
 using ClipFileReader = std::shared_ptr<const SkeletonAsset> (*)(const std::string& contentDir,
                                                                  const std::string& file);
 void setClipFileReader(ClipFileReader r);
