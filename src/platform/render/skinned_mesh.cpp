@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "platform/anim/animator.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
@@ -26,6 +29,48 @@ void readField(const Json& j, ModelRef& v, LoadContext& ctx) {
   } catch (const ContentError& err) {
     ctx.fail("in " + err.file + ": " + err.message);
   }
+}
+
+namespace {
+
+glm::mat4 trs(glm::vec3 t, glm::quat r, glm::vec3 s) {
+  glm::mat4 m = glm::mat4_cast(r);
+  m[0] *= s.x;
+  m[1] *= s.y;
+  m[2] *= s.z;
+  m[3] = glm::vec4(t, 1);
+  return m;
+}
+
+glm::mat4 worldOf(const Transform& t) { return trs(t.position(), t.rotation(), t.lossyScale()); }
+
+}  // namespace
+
+void appendSkinMatrices(const SkinnedMeshRenderer& r, std::vector<glm::mat4>& out) {
+  const ModelAsset* m = r.model.get();
+  if (!m) return;
+  const Skeleton& s = m->anim.skeleton;
+  const std::size_t n = s.size(), base = out.size();
+  out.resize(base + n);
+  Transform* arm = r.armature();
+  const glm::mat4 armWorld =
+      arm ? worldOf(*arm) : worldOf(r.transform()) * glm::scale(glm::mat4(1), glm::vec3(r.modelScale()));
+  const auto& joints = r.joints();
+  // World matrices first, parents before children; bind matrices after.
+  for (std::size_t i = 0; i < n; ++i) {
+    const int p = s.parent[i];
+    const glm::mat4& parentWorld = p >= 0 ? out[base + p] : armWorld;
+    Transform* t = i < joints.size() ? joints[i].get() : nullptr;
+    if (!t) {
+      out[base + i] = parentWorld * trs(s.rest[i].t, s.rest[i].r, s.rest[i].s);
+      continue;
+    }
+    Transform* expected = p >= 0 ? (static_cast<std::size_t>(p) < joints.size() ? joints[p].get() : nullptr) : arm;
+    out[base + i] = t->parent() == expected && expected
+                        ? parentWorld * trs(t->localPosition(), t->localRotation(), t->localScale())
+                        : worldOf(*t);
+  }
+  for (std::size_t i = 0; i < n; ++i) out[base + i] = out[base + i] * s.inverseBind[i];
 }
 
 void SkinnedMeshRenderer::describe(TypeBuilder<SkinnedMeshRenderer>& t) {

@@ -63,4 +63,9 @@ class SkinnedMeshRenderer : public Component {
   Ref<Transform> armature_;
 };
 
+// The matrices the GPU skins with: joint world x inverse bind, one per joint in
+// skeleton order, appended to `out`. A joint object that is gone stands at its
+// rest pose under its parent.
+void appendSkinMatrices(const SkinnedMeshRenderer& r, std::vector<glm::mat4>& out);
+
 }  // namespace ht
