@@ -296,6 +296,21 @@ TEST_F(ClipsTest, ABlendMixesItsTwoClipsAroundTheParameter) {
   EXPECT_NEAR(yawOf(joint(a, 3).localRotation()), 60, 1e-3f) << "Kick's leg at the end";
 }
 
+TEST_F(ClipsTest, MissingJointObjectsAreSkippedAndAShortListIsReportedOnce) {
+  Animator* a = character(kWalkWave);
+  Transform& spine = joint(a, 1);
+  e_.destroy(&joint(a, 2).gameObject(), 0);
+  frames(2, 0.25f);
+  EXPECT_NEAR(yawOf(spine.localRotation()), 20, 1e-3f) << "the others are still posed";
+  // Fewer joint objects than joints: the ones there are posed.
+  std::vector<Ref<Transform>> two(a->joints().begin(), a->joints().begin() + 2);
+  a->bindSkeleton(smallSkeleton(), two);
+  frames(2, 0.25f);
+  EXPECT_NEAR(yawOf(spine.localRotation()), 40, 1e-3f);
+  EXPECT_EQ(Log::get().count("error: Animator on Ninja: the skeleton has 4 joints but 2 joint objects were bound"), 1u);
+  EXPECT_EQ(Log::get().captured().size(), 1u);
+}
+
 // ---- content errors ----
 
 TEST_F(ClipsTest, UnknownNamesAreReportedOnceWithTheirPlaceWhenTheSkeletonIsMet) {
