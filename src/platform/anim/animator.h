@@ -13,6 +13,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/anim/pose.h"
 #include "platform/anim/skeleton.h"
 #include "platform/core/handle.h"
 #include "platform/core/object.h"
@@ -21,6 +22,7 @@
 namespace ht {
 
 struct ControllerAsset;  // parsed content/anim/NAME.json
+struct ClipDef;
 
 // A reference to a controller asset, as a field of a component.
 class AnimControllerRef {
@@ -53,8 +55,10 @@ inline void setLabel(AnimControllerRef& r, const char* n) { r.setName(n); }
 // Loads an asset by name (cached by path until the file changes); throws ContentError.
 std::shared_ptr<const ControllerAsset> loadControllerAsset(const std::string& contentDir, const std::string& name);
 // Reads an asset from text, for tools and tests; throws ContentError naming `file`.
+// With a content folder, clips of named model files are checked at once.
 std::shared_ptr<const ControllerAsset> parseControllerAsset(const std::string& text, const std::string& file,
-                                                            const std::string& name);
+                                                            const std::string& name,
+                                                            const std::string& contentDir = "");
 
 // The current-state record of one layer.
 struct AnimatorStateInfo {
@@ -138,15 +142,17 @@ class Animator : public Component {
   const SkeletonAsset* skeleton() const { return skeleton_.get(); }
   const std::vector<Ref<Transform>>& joints() const { return joints_; }
 
-  // One step of the animation pass: advance states and transitions, then
-  // root motion (to an OnAnimatorMove hook when the object has one, else to
-  // the transform), then the IK pass of each layer that has one.
+  // One step of the animation pass: advance states and transitions, pose
+  // the bound joints from the states' clips, then root motion (to an
+  // OnAnimatorMove hook when the object has one, else to the transform),
+  // then the IK pass of each layer that has one and the IK bones.
   void advance(float dt);
 
   void OnEnable() override;
   void OnDisable() override;
 
   struct Runtime;
+  struct BoundClip;
 
  private:
   friend void installAnimationPass(Engine& e);
@@ -157,6 +163,11 @@ class Animator : public Component {
   int param(std::string_view name, int type) const;
   void rootMotion();
   void ikPass();
+  void bindPose();
+  bool bindClip(const ClipDef& c, BoundClip& b);
+  void sampleBound(const BoundClip& c, double nt, Pose& out);
+  void poseJoints();
+  void boneIK(const IKRecord& rec);
 
   mutable std::unique_ptr<Runtime, void (*)(Runtime*)> rt_{nullptr, nullptr};
   Engine* engine_ = nullptr;  // the engine whose pass runs it, set when enabled

@@ -7,14 +7,18 @@
 #include <map>
 
 #include "platform/anim/animator.h"
+#include "platform/anim/skeleton.h"
 #include "platform/core/content.h"
 #include "platform/core/reflect.h"
 #include "platform/core/engine.h"
 
 namespace ht {
 
+std::shared_ptr<const SkeletonAsset> readModelClips(const std::string& contentDir, const std::string& file);
+
 namespace {
 
+ClipFileReader gClipReader = &readModelClips;
 
 const char* typeWord(ParamType t) {
   switch (t) {
@@ -30,7 +34,9 @@ const char* typeWord(ParamType t) {
 
 class Parser {
  public:
-  explicit Parser(const JsonDoc& doc) : doc_(doc) {}
+  // With a content folder and a clip reader installed, the clips of named
+  // model files are checked at load.
+  Parser(const JsonDoc& doc, std::string contentDir) : doc_(doc), contentDir_(std::move(contentDir)) {}
 
   std::shared_ptr<ControllerAsset> run(const std::string& name) {
     try {
@@ -48,15 +54,159 @@ class Parser {
     a->file = doc_.file;
     const Json& root = doc_.root;
     if (!root.is_object()) fail("", "expected a JSON object at the top of the file");
-    keys(root, "", {"parameters", "layers"}, "an animation controller");
+    keys(root, "", {"parameters", "layers", "model", "fps", "bones"}, "an animation controller");
     if (root.contains("parameters")) parameters(root["parameters"], *a);
     a->index();
+    if (root.contains("model")) model_ = modelName(root, "");
+    if (root.contains("fps")) fps_ = atLeast(root, "fps", "", 0, 0, true);
+    if (root.contains("bones")) a->bones = bones(root["bones"], "/bones");
     if (!root.contains("layers")) fail("", "an animation controller needs \"layers\"");
     const Json& ls = root["layers"];
     if (!ls.is_array() || ls.empty()) fail("/layers", "expected a non-empty array of layers");
     for (std::size_t i = 0; i < ls.size(); ++i)
       a->layers.push_back(layer(ls[i], "/layers/" + std::to_string(i), *a, i));
+    for (const LayerDef& l : a->layers)
+      for (const StateDef& s : l.states) a->hasClips = a->hasClips || s.clip.has_value();
     return a;
+  }
+
+  SourcePos pos(const std::string& ptr) const {
+    auto [line, col] = doc_.where(ptr);
+    return {line, col};
+  }
+
+  std::string modelName(const Json& obj, const std::string& ptr) const {
+    const std::string& m = text(obj, "model", ptr, "a model");
+    if (!plainContentName(m))
+      fail(ptr + "/model", "a model is a file name under content/models/ without '/' or '..', found " + quoteText(m));
+    return m;
+  }
+
+  std::string jointName(const Json& j, const std::string& ptr) const {
+    if (!j.is_string() || j.get_ref<const std::string&>().empty())
+      fail(ptr, "expected a joint name, found " + jsonKind(j));
+    return j.get<std::string>();
+  }
+
+  std::vector<std::string> jointNames(const Json& j, const std::string& ptr) const {
+    if (!j.is_array()) fail(ptr, "expected an array of joint names, found " + jsonKind(j));
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < j.size(); ++i) out.push_back(jointName(j[i], ptr + "/" + std::to_string(i)));
+    return out;
+  }
+
+  IKBonesDef bones(const Json& j, const std::string& ptr) const {
+    object(j, ptr, "the IK bones {\"LeftFoot\": [HIP, KNEE, FOOT], ..., \"body\", \"spine\", \"head\"}");
+    keys(j, ptr, {"LeftFoot", "RightFoot", "LeftHand", "RightHand", "body", "spine", "head"}, "the IK bones");
+    IKBonesDef b;
+    b.at = pos(ptr);
+    static const char* const limbs[] = {"LeftFoot", "RightFoot", "LeftHand", "RightHand"};
+    for (int g = 0; g < 4; ++g) {
+      if (!j.contains(limbs[g])) continue;
+      const std::string lp = ptr + "/" + limbs[g];
+      std::vector<std::string> chain = jointNames(j[limbs[g]], lp);
+      if (chain.size() != 3) fail(lp, "a limb is three joints: upper, middle and end (hip, knee, foot)");
+      for (int k = 0; k < 3; ++k) b.limb[g][k] = chain[static_cast<std::size_t>(k)];
+    }
+    if (j.contains("body")) b.body = jointName(j["body"], ptr + "/body");
+    if (j.contains("spine")) b.spine = jointNames(j["spine"], ptr + "/spine");
+    if (j.contains("head")) b.head = jointName(j["head"], ptr + "/head");
+    return b;
+  }
+
+  // A frame number of the asset's "fps", counted from 1.
+  float frameTime(const Json& j, const std::string& ptr) const {
+    if (fps_ <= 0) fail(ptr, "clip frames need the frame rate: give \"fps\" at the top of the file");
+    const float f = number(j, ptr);
+    if (f < 1) fail(ptr, "frames count from 1");
+    return (f - 1) / fps_;
+  }
+
+  ClipDef clip(const Json& j, const std::string& ptr, const StateDef& s, const std::string& layerModel,
+               const ControllerAsset& a, bool child = false) const {
+    ClipDef c;
+    c.at = pos(ptr);
+    c.loop = s.loop;
+    c.model = layerModel;
+    if (!child && j.is_object() && j.contains("blend")) return blendTree(j, ptr, s, layerModel, a);
+    if (j.is_string()) {
+      if (j.get_ref<const std::string&>().empty()) fail(ptr, "expected a clip name, found an empty text");
+      c.name = j.get<std::string>();
+    } else {
+      object(j, ptr, "a clip name or {\"name\", \"frames\" | \"from\"/\"to\", \"speed\", \"loop\", \"model\"}");
+      if (child) {
+        keys(j, ptr, {"name", "model", "frames", "from", "to", "speed", "loop", "at"}, "a clip of a blend");
+        if (!j.contains("at")) fail(ptr, "a clip of a blend needs its place \"at\" on the parameter");
+        c.place = number(j["at"], ptr + "/at");
+      } else {
+        keys(j, ptr, {"name", "model", "frames", "from", "to", "speed", "loop"}, "a clip");
+      }
+      c.name = text(j, "name", ptr, "a clip");
+      if (j.contains("model")) c.model = modelName(j, ptr);
+      if (j.contains("frames")) {
+        if (j.contains("from") || j.contains("to"))
+          fail(ptr + "/frames", "a clip gives its range as \"frames\" or as \"from\"/\"to\" seconds, not both");
+        const Json& f = j["frames"];
+        if (!f.is_array() || f.size() != 2) fail(ptr + "/frames", "expected [FIRST, LAST] frame numbers");
+        c.from = frameTime(f[0], ptr + "/frames/0");
+        c.to = frameTime(f[1], ptr + "/frames/1");
+        if (c.to < c.from) fail(ptr + "/frames/1", "the last frame comes before the first");
+      } else {
+        c.from = atLeast(j, "from", ptr, 0, 0, false);
+        if (j.contains("to")) {
+          c.to = number(j["to"], ptr + "/to");
+          if (c.to < c.from) fail(ptr + "/to", "\"to\" comes before \"from\"");
+        }
+      }
+      c.speed = atLeast(j, "speed", ptr, 1, 0, false);
+      c.loop = boolean(j, "loop", ptr, s.loop);
+    }
+    check(c, ptr);
+    return c;
+  }
+
+  ClipDef blendTree(const Json& j, const std::string& ptr, const StateDef& s, const std::string& layerModel,
+                    const ControllerAsset& a) const {
+    keys(j, ptr, {"blend", "clips"}, "a blend of clips");
+    ClipDef c;
+    c.at = pos(ptr);
+    const Json& by = j["blend"];
+    if (by.is_array()) {
+      if (by.empty()) fail(ptr + "/blend", "expected one or more parameter names");
+      for (std::size_t i = 0; i < by.size(); ++i)
+        c.blendBy.push_back(
+            paramRef(by[i], ptr + "/blend/" + std::to_string(i), a, false, {ParamType::Float, ParamType::Int}));
+    } else {
+      c.blendBy.push_back(paramRef(by, ptr + "/blend", a, false, {ParamType::Float, ParamType::Int}));
+    }
+    if (!j.contains("clips") || !j["clips"].is_array() || j["clips"].empty())
+      fail(j.contains("clips") ? ptr + "/clips" : ptr, "a blend needs a non-empty array of \"clips\"");
+    const Json& cs = j["clips"];
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+      const std::string cp = ptr + "/clips/" + std::to_string(i);
+      ClipDef k = clip(cs[i], cp, s, layerModel, a, true);
+      if (!c.blend.empty() && k.place <= c.blend.back().place)
+        fail(cp + "/at", "the clips of a blend go in rising order of \"at\"");
+      c.blend.push_back(std::move(k));
+    }
+    return c;
+  }
+
+  // The load-time half of the clip check, when the model file can be read
+  // now; the rest waits for the skeleton the controller meets.
+  void check(const ClipDef& c, const std::string& ptr) const {
+    if (c.model.empty() || contentDir_.empty() || !gClipReader) return;
+    std::shared_ptr<const SkeletonAsset> m;
+    try {
+      m = gClipReader(contentDir_, c.model);
+    } catch (const ContentError& e) {
+      fail(ptr, "cannot read the clips of " + quoteText(c.model) + ": " + e.text());
+    }
+    const Clip* k = m ? m->clip(c.name) : nullptr;
+    if (!k) fail(ptr, "no clip " + quoteText(c.name) + " in " + quoteText(c.model));
+    if (c.from > k->duration + 1e-4f)
+      fail(ptr, "the clip " + quoteText(c.name) + " of " + quoteText(c.model) + " ends at " + numText(k->duration) +
+                    " s, before the range starts");
   }
 
   [[noreturn]] void fail(const std::string& ptr, const std::string& msg) const {
@@ -193,9 +343,9 @@ class Parser {
     return rm;
   }
 
-  StateDef state(const Json& j, const std::string& ptr, const ControllerAsset& a) const {
+  StateDef state(const Json& j, const std::string& ptr, const ControllerAsset& a, const std::string& model) const {
     object(j, ptr, "a state {\"name\", ...}");
-    keys(j, ptr, {"name", "tags", "length", "loop", "speed", "rootMotion"}, "a state");
+    keys(j, ptr, {"name", "tags", "length", "loop", "speed", "rootMotion", "clip"}, "a state");
     StateDef s;
     s.name = text(j, "name", ptr, "a state");
     if (s.name == "any")
@@ -212,6 +362,7 @@ class Parser {
     s.loop = boolean(j, "loop", ptr, false);
     s.speed = atLeast(j, "speed", ptr, 1, 0, false);
     if (j.contains("rootMotion")) s.rootMotion = rootMotion(j["rootMotion"], ptr + "/rootMotion", a);
+    if (j.contains("clip")) s.clip = clip(j["clip"], ptr + "/clip", s, model, a);
     return s;
   }
 
@@ -266,19 +417,24 @@ class Parser {
 
   LayerDef layer(const Json& j, const std::string& ptr, const ControllerAsset& a, std::size_t index) const {
     object(j, ptr, "a layer {\"name\", \"states\", ...}");
-    keys(j, ptr, {"name", "weight", "ik", "default", "states", "transitions"}, "a layer");
+    keys(j, ptr, {"name", "weight", "ik", "default", "states", "transitions", "model", "mask"}, "a layer");
     LayerDef l;
     l.name = j.contains("name") ? text(j, "name", ptr, "a layer") : "Layer " + std::to_string(index);
     l.weight = number(j, "weight", ptr, 1);
     if (l.weight < 0 || l.weight > 1) fail(ptr + "/weight", "a layer weight is from 0 to 1");
     if (index == 0) l.weight = 1;
     l.ik = boolean(j, "ik", ptr, false);
+    const std::string model = j.contains("model") ? modelName(j, ptr) : model_;
+    if (j.contains("mask")) {
+      l.mask = jointNames(j["mask"], ptr + "/mask");
+      l.maskAt = pos(ptr + "/mask");
+    }
     if (!j.contains("states") || !j["states"].is_array() || j["states"].empty())
       fail(j.contains("states") ? ptr + "/states" : ptr, "a layer needs a non-empty array of \"states\"");
     const Json& ss = j["states"];
     for (std::size_t i = 0; i < ss.size(); ++i) {
       const std::string sp = ptr + "/states/" + std::to_string(i);
-      StateDef s = state(ss[i], sp, a);
+      StateDef s = state(ss[i], sp, a, model);
       for (const StateDef& o : l.states)
         if (o.name == s.name) fail(sp + "/name", "duplicate state name \"" + s.name + "\"");
       l.states.push_back(std::move(s));
@@ -319,6 +475,9 @@ class Parser {
   }
 
   const JsonDoc& doc_;
+  std::string contentDir_;
+  std::string model_;
+  float fps_ = 0;
 };
 
 struct CacheEntry {
@@ -334,10 +493,13 @@ std::map<std::string, CacheEntry>& cache() {
 
 }  // namespace
 
+void setClipFileReader(ClipFileReader r) { gClipReader = r; }
+ClipFileReader clipFileReader() { return gClipReader; }
+
 std::shared_ptr<const ControllerAsset> parseControllerAsset(const std::string& text, const std::string& file,
-                                                            const std::string& name) {
+                                                            const std::string& name, const std::string& contentDir) {
   auto doc = JsonDoc::parse(text, file);
-  return Parser(*doc).run(name);
+  return Parser(*doc, contentDir).run(name);
 }
 
 std::shared_ptr<const ControllerAsset> loadControllerAsset(const std::string& contentDir, const std::string& name) {
@@ -354,7 +516,7 @@ std::shared_ptr<const ControllerAsset> loadControllerAsset(const std::string& co
   if (auto it = c.find(path); !ec && it != c.end() && it->second.stamp == stamp && it->second.size == size)
     return it->second.asset;
   auto doc = JsonDoc::readFile(path);
-  std::shared_ptr<const ControllerAsset> a = Parser(*doc).run(name);
+  std::shared_ptr<const ControllerAsset> a = Parser(*doc, contentDir).run(name);
   if (!ec) c[path] = CacheEntry{a, stamp, size};
   return a;
 }

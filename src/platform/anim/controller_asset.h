@@ -7,9 +7,19 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <vector>
 
 namespace ht {
+
+struct SkeletonAsset;
+
+// Reads the clips of a model file (content/models/FILE); throws ContentError.
+// The model loader's by default; tests put their own in.
+using ClipFileReader = std::shared_ptr<const SkeletonAsset> (*)(const std::string& contentDir,
+                                                                 const std::string& file);
+void setClipFileReader(ClipFileReader r);
+ClipFileReader clipFileReader();
 
 enum class ParamType : std::uint8_t { Float, Bool, Int };
 
@@ -38,6 +48,27 @@ struct RootMotionDef {
   bool moves = false;  // any velocity or turn at all
 };
 
+// Where a content error about a name is reported.
+struct SourcePos {
+  int line = 0, column = 0;
+};
+
+// A state's clip: a time range of a named clip of a model file.
+struct ClipDef {
+  std::string model;  // file under content/models/; empty: the bound skeleton's own clips
+  std::string name;
+  float from = 0;
+  float to = -1;  // seconds; below 0: the clip's end
+  float speed = 1;  // clip cycles per state cycle
+  bool loop = false;
+  SourcePos at;  // of the "clip" key
+  // A blend of clips by a parameter (the length of several, as a vector):
+  // children sorted by `at`, the two around the value mixed.
+  std::vector<int> blendBy;
+  std::vector<ClipDef> blend;
+  float place = 0;  // a child's place on the parameter
+};
+
 struct StateDef {
   std::string name;
   std::vector<std::string> tags;
@@ -45,6 +76,16 @@ struct StateDef {
   bool loop = false;
   float speed = 1;
   RootMotionDef rootMotion;
+  std::optional<ClipDef> clip;  // none: the state keeps the pose it finds
+};
+
+// Which joints the IK pass moves, by name; empty names are not moved.
+struct IKBonesDef {
+  std::string limb[4][3];  // per AvatarIKGoal: upper, middle, end (hip, knee, foot)
+  std::string body;        // moved by the body position
+  std::vector<std::string> spine;  // share the body part of a look-at, root first
+  std::string head;
+  SourcePos at;
 };
 
 struct TransitionDef {
@@ -59,6 +100,8 @@ struct LayerDef {
   float weight = 1;
   bool ik = false;
   int defaultState = 0;
+  std::vector<std::string> mask;  // joints (with what hangs below them) this layer poses; empty: all
+  SourcePos maskAt;
   std::vector<StateDef> states;
   std::vector<std::vector<TransitionDef>> from;  // per source state, in file order
   std::vector<TransitionDef> any;
@@ -69,6 +112,8 @@ struct ControllerAsset {
   std::string file;  // the path it was read from
   std::vector<ParamDef> params;
   std::vector<LayerDef> layers;
+  IKBonesDef bones;
+  bool hasClips = false;
   // Unknown names already reported, so each is logged once per asset.
   mutable std::set<std::string, std::less<>> reported;
 
