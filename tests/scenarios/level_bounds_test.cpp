@@ -59,7 +59,13 @@ TEST_P(LevelBounds, PushingTowardTheEdgeForLongEndsAtTheWallOnTheFloor) {
   writeFile(d + "/data/prefs.json",
             "{\"level\": " + std::to_string(c.level) + ", \"itemselected\": " + std::to_string(c.character) + "}");
   std::ostringstream s;
-  s << "frames 5\nmove @HeroCtrl " << centre[0] + c.startX << " 0 " << centre[1] + c.startZ << "\nframes 2\n";
+  s << "frames 5\nmove @HeroCtrl " << centre[0] + c.startX << " 0 " << centre[1] + c.startZ << "\n";
+  // The level's enemies would hunt the hero down before the run is over: they
+  // wait far below the floor, where they neither see nor reach it.
+  if (std::string(c.scene) == "Challenge")
+    for (int t = 1; t <= c.level; ++t)
+      s << "move Levels/Level" << c.level << "/Target" << t << " " << centre[0] << " -500 " << centre[1] << "\n";
+  s << "frames 2\n";
   s << "axis " << c.axis << " " << c.value << "\n";
   if (c.sprint) s << "press LeftShift\nhold LeftShift\n";
   s << "wait 1\nwhere @HeroCtrl\n";

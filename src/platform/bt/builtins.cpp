@@ -298,22 +298,22 @@ struct HoldBool : Action {
 
 const std::vector<Structural>& table() {
   static const std::vector<Structural> t = {
-      {"Sequence", Category::Composite, {}, [](const NodeDef&) { return std::make_unique<Sequence>(); }},
-      {"Fallback", Category::Composite, {}, [](const NodeDef&) { return std::make_unique<Fallback>(); }},
-      {"ReactiveSequence", Category::Composite, {}, [](const NodeDef&) { return std::make_unique<ReactiveSequence>(); }},
-      {"ReactiveFallback", Category::Composite, {}, [](const NodeDef&) { return std::make_unique<ReactiveFallback>(); }},
+      {"Sequence", Category::Composite, {}, [](const NodeDef&, NodeArena& a) -> Node* { return a.make<Sequence>(); }},
+      {"Fallback", Category::Composite, {}, [](const NodeDef&, NodeArena& a) -> Node* { return a.make<Fallback>(); }},
+      {"ReactiveSequence", Category::Composite, {}, [](const NodeDef&, NodeArena& a) -> Node* { return a.make<ReactiveSequence>(); }},
+      {"ReactiveFallback", Category::Composite, {}, [](const NodeDef&, NodeArena& a) -> Node* { return a.make<ReactiveFallback>(); }},
       {"Parallel", Category::Composite, "successThreshold",
-       [](const NodeDef& d) { return std::make_unique<Parallel>(d.count); }},
-      {"Inverter", Category::Decorator, {}, [](const NodeDef&) { return std::make_unique<Inverter>(); }},
+       [](const NodeDef& d, NodeArena& a) -> Node* { return a.make<Parallel>(d.count); }},
+      {"Inverter", Category::Decorator, {}, [](const NodeDef&, NodeArena& a) -> Node* { return a.make<Inverter>(); }},
       {"ForceSuccess", Category::Decorator, {},
-       [](const NodeDef&) { return std::make_unique<Force>(Status::Success); }},
+       [](const NodeDef&, NodeArena& a) -> Node* { return a.make<Force>(Status::Success); }},
       {"ForceFailure", Category::Decorator, {},
-       [](const NodeDef&) { return std::make_unique<Force>(Status::Failure); }},
-      {"Repeat", Category::Decorator, "count", [](const NodeDef& d) { return std::make_unique<Repeat>(d.count); }},
-      {"Retry", Category::Decorator, "attempts", [](const NodeDef& d) { return std::make_unique<Retry>(d.count); }},
-      {"Timeout", Category::Decorator, "seconds", [](const NodeDef& d) { return std::make_unique<Timeout>(d.seconds); }},
+       [](const NodeDef&, NodeArena& a) -> Node* { return a.make<Force>(Status::Failure); }},
+      {"Repeat", Category::Decorator, "count", [](const NodeDef& d, NodeArena& a) -> Node* { return a.make<Repeat>(d.count); }},
+      {"Retry", Category::Decorator, "attempts", [](const NodeDef& d, NodeArena& a) -> Node* { return a.make<Retry>(d.count); }},
+      {"Timeout", Category::Decorator, "seconds", [](const NodeDef& d, NodeArena& a) -> Node* { return a.make<Timeout>(d.seconds); }},
       {"CoolDown", Category::Decorator, "seconds",
-       [](const NodeDef& d) { return std::make_unique<CoolDown>(d.seconds); }},
+       [](const NodeDef& d, NodeArena& a) -> Node* { return a.make<CoolDown>(d.seconds); }},
   };
   return t;
 }

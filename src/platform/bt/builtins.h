@@ -15,7 +15,7 @@ struct Structural {
   std::string name;
   Category category;
   std::string param;
-  std::function<std::unique_ptr<Node>(const NodeDef&)> make;
+  std::function<Node*(const NodeDef&, NodeArena&)> make;
 };
 const Structural* structural(std::string_view name);
 

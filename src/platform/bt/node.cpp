@@ -23,41 +23,29 @@ void Node::record(Tick& t, Status s) {
   if (s == status_) return;
   status_ = s;
   Log& log = Log::get();
-  if (log.tracing()) log.trace("bt ", t.path, " ", label_, " ", statusName(s));
+  if (log.tracing()) log.trace("bt ", t.path, " ", *label_, " ", statusName(s));
 }
 
-Status Node::tick(Tick& t) {
-  Status s = onTick(t);
-  record(t, s);
-  return s;
+const std::string Node::kNoLabel;
+
+NodeArena::~NodeArena() {
+  for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) (*it)->~Node();
 }
 
-void Node::halt(Tick& t) {
-  if (status_ != Status::Running) return;
+void Node::haltRunning(Tick& t) {
   onHalt(t);
   record(t, Status::Idle);
 }
 
 void Node::onHalt(Tick& t) { haltChildren(t); }
 
-void Node::haltChildren(Tick& t, std::size_t from) {
-  for (std::size_t i = from; i < children_.size(); ++i) children_[i]->halt(t);
+Status leafStopped(Tick& t, const Node& n, const StopHandler& e) {
+  if (Engine* eng = Engine::currentOrNull(); eng && t.owner)
+    eng->reportStop(t.owner, "Update", e.what() + " in node " + n.label());
+  else
+    Log::get().error("behaviour tree on ", t.path, " stopped in node ", n.label(), ": ", e.what());
+  return Status::Failure;
 }
-
-Status Leaf::onTick(Tick& t) {
-  // A leaf that touches a missing reference fails; the tree goes on.
-  try {
-    return leafTick(t);
-  } catch (const StopHandler& e) {
-    if (Engine* eng = Engine::currentOrNull(); eng && t.owner)
-      eng->reportStop(t.owner, "Update", e.what() + " in node " + label());
-    else
-      Log::get().error("behaviour tree on ", t.path, " stopped in node ", label(), ": ", e.what());
-    return Status::Failure;
-  }
-}
-
-Status Action::leafTick(Tick& t) { return status() == Status::Running ? onRunning(t) : onStart(t); }
 
 bool readLiteral(const nlohmann::json& j, bool& v) {
   if (!j.is_boolean()) return false;

@@ -19,6 +19,7 @@
 // working-memory item (a text). Output ports always name an item.
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,29 +52,84 @@ struct Tick {
   const std::string& path;   // the agent object's path, for traces
 };
 
+class Node;
+
+// A node's children: an array in its agent's arena.
+class Kids {
+ public:
+  std::size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  Node* operator[](std::size_t i) const { return p_[i]; }
+  Node* front() const { return p_[0]; }
+  Node** begin() const { return p_; }
+  Node** end() const { return p_ + n_; }
+  void assign(Node** p, std::size_t n) {
+    p_ = p;
+    n_ = n;
+  }
+
+ private:
+  Node** p_ = nullptr;
+  std::size_t n_ = 0;
+};
+
+// One agent's nodes side by side in one block, so a tick walks memory that
+// sits together; destroyed with the agent.
+class NodeArena {
+ public:
+  explicit NodeArena(std::size_t bytes) : res_(bytes) {}
+  ~NodeArena();
+  NodeArena(const NodeArena&) = delete;
+  NodeArena& operator=(const NodeArena&) = delete;
+  template <class T, class... A>
+  T* make(A&&... a) {
+    T* n = new (res_.allocate(sizeof(T), alignof(T))) T(std::forward<A>(a)...);
+    nodes_.push_back(n);
+    return n;
+  }
+  Node** array(std::size_t n) { return static_cast<Node**>(res_.allocate(n * sizeof(Node*), alignof(Node*))); }
+
+ private:
+  std::pmr::monotonic_buffer_resource res_;
+  std::vector<Node*> nodes_;
+};
+
 class Node {
  public:
   virtual ~Node() = default;
   // Ticks the node and records its status (tracing a change).
-  Status tick(Tick& t);
+  Status tick(Tick& t) {
+    Status s = onTick(t);
+    if (s != status_) [[unlikely]]
+      record(t, s);
+    return s;
+  }
   // Stops a running node and everything running below it; it becomes idle.
-  void halt(Tick& t);
+  void halt(Tick& t) {
+    if (status_ == Status::Running) [[unlikely]]
+      haltRunning(t);
+  }
   Status status() const { return status_; }
-  const std::string& label() const { return label_; }
-  void setLabel(std::string l) { label_ = std::move(l); }
-  std::vector<std::unique_ptr<Node>>& children() { return children_; }
+  const std::string& label() const { return *label_; }
+  // The text must outlive the node (it is the tree file's).
+  void setLabel(const std::string& l) { label_ = &l; }
+  Kids& children() { return children_; }
 
  protected:
   virtual Status onTick(Tick& t) = 0;
   // Called only on a running node; the default halts running children.
   virtual void onHalt(Tick& t);
-  void haltChildren(Tick& t, std::size_t from = 0);
-  std::vector<std::unique_ptr<Node>> children_;
+  void haltChildren(Tick& t, std::size_t from = 0) {
+    for (std::size_t i = from; i < children_.size(); ++i) children_[i]->halt(t);
+  }
+  Kids children_;
 
  private:
   void record(Tick& t, Status s);
+  void haltRunning(Tick& t);
   Status status_ = Status::Idle;
-  std::string label_;
+  const std::string* label_ = &kNoLabel;
+  static const std::string kNoLabel;
 };
 
 // ---- ports ----
@@ -130,40 +186,71 @@ bool readLiteral(const nlohmann::json& j, Ref<GameObject>& v);  // null only
 
 // ---- leaves ----
 
-class Leaf : public Node {
- protected:
-  Status onTick(Tick& t) final;
-  virtual Status leafTick(Tick& t) = 0;
-};
+// A leaf that touches a missing reference fails with one error line; the
+// tree goes on.
+Status leafStopped(Tick& t, const Node& n, const StopHandler& e);
 
 // Success or failure, at once, every tick.
-class Condition : public Leaf {
+class Condition : public Node {
  public:
   virtual bool check(Tick& t) = 0;
 
- private:
-  Status leafTick(Tick& t) final { return check(t) ? Status::Success : Status::Failure; }
+ protected:
+  Status onTick(Tick& t) override {
+    try {
+      return check(t) ? Status::Success : Status::Failure;
+    } catch (const StopHandler& e) {
+      return leafStopped(t, *this, e);
+    }
+  }
 };
 
 // May run over several ticks. onStart comes on the tick it begins, onRunning
 // on later ticks while it runs, onHalted when a parent stops it early.
-class Action : public Leaf {
+class Action : public Node {
  public:
   virtual Status onStart(Tick& t) = 0;
   virtual Status onRunning(Tick& t) { return onStart(t); }
   virtual void onHalted(Tick&) {}
 
+ protected:
+  Status onTick(Tick& t) override {
+    try {
+      return status() == Status::Running ? onRunning(t) : onStart(t);
+    } catch (const StopHandler& e) {
+      return leafStopped(t, *this, e);
+    }
+  }
+
  private:
-  Status leafTick(Tick& t) final;
   void onHalt(Tick& t) final { onHalted(t); }
 };
+
+namespace detail {
+// A registered leaf as the tree makes it: the leaf's own hooks are called
+// directly, not through the virtual table.
+template <class L>
+class Registered final : public L {
+ protected:
+  Status onTick(Tick& t) override {
+    try {
+      if constexpr (std::is_base_of_v<Condition, L>)
+        return this->L::check(t) ? Status::Success : Status::Failure;
+      else
+        return this->status() == Status::Running ? this->L::onRunning(t) : this->L::onStart(t);
+    } catch (const StopHandler& e) {
+      return leafStopped(t, *this, e);
+    }
+  }
+};
+}  // namespace detail
 
 enum class Category { Action, Condition, Composite, Decorator };
 
 struct NodeType {
   std::string name;
   Category category = Category::Action;
-  std::function<std::unique_ptr<Node>()> make;
+  std::function<Node*(NodeArena&)> make;
   std::vector<PortInfo> ports;
   const PortInfo* port(std::string_view n) const;
 };
@@ -215,7 +302,7 @@ class Nodes {
     auto t = std::make_unique<NodeType>();
     t->name = std::move(name);
     t->category = std::is_base_of_v<Condition, L> ? Category::Condition : Category::Action;
-    t->make = [] { return std::make_unique<L>(); };
+    t->make = [](NodeArena& a) -> Node* { return a.make<detail::Registered<L>>(); };
     LeafBuilder<L> b(*t);
     L::describe(b);
     return insert(std::move(t));

@@ -168,14 +168,16 @@ class Parser : public PortBinder {
   JNode at_ = 0;
 };
 
-std::unique_ptr<Node> make(const NodeDef& d) {
-  std::unique_ptr<Node> n;
+Node* make(const NodeDef& d, NodeArena& arena) {
+  Node* n;
   if (d.leaf) {
-    n = d.leaf->make();
+    n = d.leaf->make(arena);
     for (auto& apply : d.ports) apply(*n);
   } else {
-    n = structural(d.type)->make(d);
-    for (auto& c : d.children) n->children().push_back(make(c));
+    n = structural(d.type)->make(d, arena);
+    Node** kids = arena.array(d.children.size());
+    for (std::size_t i = 0; i < d.children.size(); ++i) kids[i] = make(d.children[i], arena);
+    n->children().assign(kids, d.children.size());
   }
   n->setLabel(d.label);
   return n;
@@ -189,7 +191,7 @@ struct CacheEntry {
 
 }  // namespace
 
-std::unique_ptr<Node> TreeDef::instantiate() const { return make(root); }
+Node* TreeDef::instantiate(NodeArena& arena) const { return make(root, arena); }
 
 std::shared_ptr<const TreeDef> parseTree(const std::string& text, const std::string& file, const std::string& name) {
   auto doc = JsonDoc::parse(text, file);
@@ -216,7 +218,12 @@ std::shared_ptr<const TreeDef> loadTree(const std::string& contentDir, const std
 
 // ---- agents ----
 
-Agent::Agent(std::shared_ptr<const TreeDef> def) : def_(std::move(def)), root_(def_->instantiate()), memory_(def_->memory) {}
+// A node of ours takes well under 128 bytes; a bigger one just opens a second block.
+Agent::Agent(std::shared_ptr<const TreeDef> def)
+    : def_(std::move(def)),
+      arena_(static_cast<std::size_t>(def_->nodeCount) * 128),
+      root_(def_->instantiate(arena_)),
+      memory_(def_->memory) {}
 
 Status Agent::tick(GameObject& self, Component* owner, float dt, const std::string& path) {
   clock_ += dt;

@@ -28,7 +28,8 @@ struct TreeDef {
   // Every item the ports name, with the file's starting values.
   WorkingMemory memory;
   int nodeCount = 0;
-  std::unique_ptr<Node> instantiate() const;
+  // A fresh set of nodes in the arena; returns the root.
+  Node* instantiate(NodeArena& arena) const;
 };
 
 // Throws ContentError at the offending value of the file.
@@ -51,7 +52,8 @@ class Agent {
 
  private:
   std::shared_ptr<const TreeDef> def_;
-  std::unique_ptr<Node> root_;
+  NodeArena arena_;
+  Node* root_;
   WorkingMemory memory_;
   double clock_ = 0;
 };

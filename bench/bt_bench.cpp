@@ -1,0 +1,205 @@
+// 200 enemies deciding once per frame: a 15-node behaviour tree each, against
+// a hand-written state machine that perceives the same way and makes the
+// same decisions (kick in reach with a cool-down, chase in sight, else patrol).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/bt/tree.h"
+#include "platform/core/engine.h"
+#include "ratio_report.h"
+
+namespace {
+
+using namespace ht;
+using bt::Status;
+
+constexpr int kAgents = 200;
+constexpr float kDt = 1.0f / 60;
+constexpr float kReach = 1.5f, kSight = 10, kSightCos = 0.5f;  // 60 degrees either side
+
+// Where agent i stands at time t: circling the player at the origin, in and
+// out of reach and sight, each on its own phase.
+glm::vec3 placeOf(int i, double t) {
+  float a = static_cast<float>(t * 0.7 + i * 0.37);
+  float r = 1.0f + 6.0f * (1.0f + std::sin(static_cast<float>(t * 0.5 + i)));
+  return {r * std::cos(a), 0, r * std::sin(a)};
+}
+glm::vec3 facingOf(int i, double t) {
+  float a = static_cast<float>(t * 1.3 + i);
+  return {std::cos(a), 0, std::sin(a)};
+}
+
+bool near(glm::vec3 pos) { return glm::length(pos) <= kReach; }
+bool sees(glm::vec3 pos, glm::vec3 facing) {
+  float d = glm::length(pos);
+  return d <= kSight && (d < 1e-4f || glm::dot(facing, -pos / d) >= kSightCos);
+}
+
+struct Near : bt::Condition {
+  bt::In<glm::vec3> pos;
+  static void describe(bt::LeafBuilder<Near>& b) { b.in("pos", &Near::pos); }
+  bool check(bt::Tick& t) override { return near(pos.get(t)); }
+};
+struct InSight : bt::Condition {
+  bt::In<glm::vec3> pos, facing;
+  static void describe(bt::LeafBuilder<InSight>& b) { b.in("pos", &InSight::pos).in("facing", &InSight::facing); }
+  bool check(bt::Tick& t) override { return sees(pos.get(t), facing.get(t)); }
+};
+
+const char* kTree = R"({"root":
+ {"type": "ReactiveFallback", "children": [
+  {"type": "ReactiveSequence", "children": [
+    {"type": "Near", "ports": {"pos": "pos"}},
+    {"type": "Sequence", "children": [
+      {"type": "SetBool", "ports": {"item": "isrun", "value": false}},
+      {"type": "Fallback", "children": [
+        {"type": "CoolDown", "seconds": 1, "child": {"type": "HoldBool", "ports": {"item": "iskick", "seconds": 0.5}}},
+        {"type": "Wait", "ports": {"seconds": 0.1}}]}]}]},
+  {"type": "ReactiveSequence", "children": [
+    {"type": "InSight", "ports": {"pos": "pos", "facing": "facing"}},
+    {"type": "SetBool", "ports": {"item": "isrun", "value": true}}]},
+  {"type": "Sequence", "children": [
+    {"type": "SetBool", "ports": {"item": "isrun", "value": false}},
+    {"type": "SetBool", "ports": {"item": "iswalk", "value": true}}]}]}})";
+
+struct World {
+  Engine engine;
+  std::vector<GameObject*> objects;
+  std::vector<bt::WorkingMemory*> memories;
+  double time = 0;
+  World() {
+    for (int i = 0; i < kAgents; ++i) objects.push_back(engine.createObject("Enemy"));
+  }
+};
+
+// What both variants share: the agents' positions and facings for this frame.
+template <class Write>
+void perceive(double t, Write write) {
+  for (int i = 0; i < kAgents; ++i) write(i, placeOf(i, t), facingOf(i, t));
+}
+
+void BM_TreeAgents(benchmark::State& state) {
+  static const bool once = [] {
+    bt::Nodes::get().add<Near>("Near");
+    bt::Nodes::get().add<InSight>("InSight");
+    return true;
+  }();
+  (void)once;
+  World w;
+  auto def = bt::parseTree(kTree, "bench.json", "bench");
+  std::vector<std::unique_ptr<bt::Agent>> agents;
+  for (int i = 0; i < kAgents; ++i) agents.push_back(std::make_unique<bt::Agent>(def));
+  const int pos = def->memory.find("pos"), facing = def->memory.find("facing");
+  const std::string path = "Enemy";
+  for (auto _ : state) {
+    w.time += kDt;
+    perceive(w.time, [&](int i, glm::vec3 p, glm::vec3 f) {
+      agents[static_cast<std::size_t>(i)]->memory().set(pos, p);
+      agents[static_cast<std::size_t>(i)]->memory().set(facing, f);
+    });
+    for (int i = 0; i < kAgents; ++i) {
+      auto& a = *agents[static_cast<std::size_t>(i)];
+      a.tick(*w.objects[static_cast<std::size_t>(i)], nullptr, kDt, path);
+    }
+  }
+  int kicking = 0;
+  for (auto& a : agents) kicking += a->memory().GetBool("iskick");
+  state.counters["nodes"] = def->nodeCount;
+  state.counters["kicking_at_end"] = kicking;
+}
+BENCHMARK(BM_TreeAgents);
+
+// The same decisions written out by hand, writing the same memory items.
+struct HandEnemy {
+  enum class Mode { Patrol, Chase, Attack } mode = Mode::Patrol;
+  bool kicking = false;
+  double kickEnd = 0, coolUntil = -1e300, restUntil = 0;
+  bool resting = false;
+  int isrun, iswalk, iskick, pos, facing;
+
+  void update(bt::WorkingMemory& m, double t) {
+    glm::vec3 p = m.get<glm::vec3>(pos);
+    if (near(p)) {
+      if (mode != Mode::Attack) {
+        mode = Mode::Attack;
+        m.set(isrun, false);
+        resting = false;
+      }
+      if (kicking) {
+        if (t >= kickEnd) {
+          kicking = false;
+          m.set(iskick, false);
+          coolUntil = t + 1;
+        }
+      } else if (resting) {
+        if (t >= restUntil) resting = false;
+      } else if (t >= coolUntil) {
+        kicking = true;
+        kickEnd = t + 0.5;
+        m.set(iskick, true);
+      } else {
+        resting = true;
+        restUntil = t + 0.1;
+      }
+      return;
+    }
+    if (kicking) {
+      kicking = false;
+      m.set(iskick, false);
+    }
+    resting = false;
+    if (sees(p, m.get<glm::vec3>(facing))) {
+      mode = Mode::Chase;
+      m.set(isrun, true);
+      return;
+    }
+    mode = Mode::Patrol;
+    m.set(isrun, false);
+    m.set(iswalk, true);
+  }
+};
+
+void BM_TreeAgents_BaselineHandWritten(benchmark::State& state) {
+  World w;
+  std::vector<bt::WorkingMemory> memories(kAgents);
+  std::vector<HandEnemy> enemies(kAgents);
+  for (int i = 0; i < kAgents; ++i) {
+    auto& m = memories[static_cast<std::size_t>(i)];
+    auto& e = enemies[static_cast<std::size_t>(i)];
+    e.pos = m.declare("pos", bt::Kind::Vector);
+    e.isrun = m.declare("isrun", bt::Kind::Bool);
+    e.iskick = m.declare("iskick", bt::Kind::Bool);
+    e.iswalk = m.declare("iswalk", bt::Kind::Bool);
+    e.facing = m.declare("facing", bt::Kind::Vector);
+  }
+  for (auto _ : state) {
+    w.time += kDt;
+    perceive(w.time, [&](int i, glm::vec3 p, glm::vec3 f) {
+      auto& e = enemies[static_cast<std::size_t>(i)];
+      memories[static_cast<std::size_t>(i)].set(e.pos, p);
+      memories[static_cast<std::size_t>(i)].set(e.facing, f);
+    });
+    for (int i = 0; i < kAgents; ++i) {
+      benchmark::DoNotOptimize(w.objects[static_cast<std::size_t>(i)]);
+      enemies[static_cast<std::size_t>(i)].update(memories[static_cast<std::size_t>(i)], w.time);
+    }
+  }
+  int kicking = 0;
+  for (auto& m : memories) kicking += m.GetBool("iskick");
+  state.counters["kicking_at_end"] = kicking;
+}
+BENCHMARK(BM_TreeAgents_BaselineHandWritten);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.show("200 tree agents / hand-written state machine", "BM_TreeAgents", "BM_TreeAgents_BaselineHandWritten", 1.5);
+  benchmark::Shutdown();
+  return 0;
+}
