@@ -241,6 +241,7 @@ void NavAgent::halt() {
 }
 
 bool NavAgent::setDestination(glm::vec3 target) {
+  requested_ = target;
   NavMeshSurface* s = joinSurface();
   const NavMesh* m = s ? s->mesh() : nullptr;
   if (!m || !m->findPath(feet(), target, corners_)) {

@@ -91,7 +91,9 @@ class NavAgent : public Component {
   // Along the path from where the agent stands; 0 without a path.
   float remainingDistance() const { return hasPath_ ? remaining_ : 0; }
   glm::vec3 velocity() const { return velocity_; }
+  // Where the path ends on the mesh, and the point last asked for.
   glm::vec3 destination() const { return destination_; }
+  glm::vec3 requestedDestination() const { return requested_; }
   // Where the agent stands on the ground.
   glm::vec3 feet() const;
 
@@ -122,6 +124,7 @@ class NavAgent : public Component {
   float remaining_ = 0;
   float fallSpeed_ = 0;
   glm::vec3 destination_{0};
+  glm::vec3 requested_{0};
   glm::vec3 velocity_{0};
   std::vector<glm::vec3> corners_;
 };

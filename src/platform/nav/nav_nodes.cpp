@@ -18,8 +18,10 @@ constexpr float kRepathDistance = 0.25f;
 
 MoveStep moveTowards(NavAgent& agent, glm::vec3 point, float speed) {
   if (speed > 0) agent.speed = speed;
-  const glm::vec2 flat(point.x - agent.destination().x, point.z - agent.destination().z);
-  if (!agent.hasPath() || glm::length(flat) > kRepathDistance || std::abs(point.y - agent.destination().y) > 1) {
+  // Against the point asked for, not the path's end: a target just off the
+  // mesh would otherwise ask for a new path every frame.
+  const glm::vec3 last = agent.requestedDestination();
+  if (!agent.hasPath() || glm::distance(point, last) > kRepathDistance) {
     if (!agent.setDestination(point)) return MoveStep::NoPath;
   }
   return agent.remainingDistance() <= agent.stoppingDistance ? MoveStep::Arrived : MoveStep::Running;
