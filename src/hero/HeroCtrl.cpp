@@ -252,8 +252,6 @@ void HeroCtrl::_Climb() {}
 void HeroCtrl::_Swim() {}
 // Flying arrives with the swimming and flying work.
 void HeroCtrl::_Fly() {}
-// The limp state arrives with the ragdoll work.
-void HeroCtrl::_PhysX() {}
 // The low and high obstacle test arrives with the wall-run work.
 void HeroCtrl::WallGround() {}
 // Wall running arrives with the wall-run work.
@@ -262,7 +260,5 @@ void HeroCtrl::WallRun() {}
 Step HeroCtrl::flyEntryStep() { return Step::Continue; }
 // Grabbing a climb target arrives with the climbing work.
 Step HeroCtrl::climbEntryStep() { return Step::Continue; }
-// Going limp after a long fall arrives with the ragdoll work.
-void HeroCtrl::fallCheck() {}
 
 }  // namespace ht
