@@ -64,13 +64,20 @@ bool matches(const Shape& want, const Shape& got) {
 }
 
 // Renderers that may draw an object's collider: its own, and those of children
-// that carry no collider of their own (pure looks).
+// that carry no collider of their own (pure looks). A character's look rides
+// on its "root" bone, so that it tumbles with the body when the hero goes limp.
 std::vector<const MeshRenderer*> looksOf(const GameObject& o) {
   std::vector<const MeshRenderer*> out;
   for (const MeshRenderer* r : o.GetComponents<MeshRenderer>()) out.push_back(r);
-  for (const Transform* c : o.transform().children())
-    if (!c->gameObject().GetComponent<Collider>())
-      for (const MeshRenderer* r : c->gameObject().GetComponents<MeshRenderer>()) out.push_back(r);
+  for (const Transform* c : o.transform().children()) {
+    const GameObject& child = c->gameObject();
+    if (!child.GetComponent<Collider>())
+      for (const MeshRenderer* r : child.GetComponents<MeshRenderer>()) out.push_back(r);
+    if (child.name == "root" && child.layer == 10)
+      for (const Transform* look : c->children())
+        if (!look->gameObject().GetComponent<Collider>())
+          for (const MeshRenderer* r : look->gameObject().GetComponents<MeshRenderer>()) out.push_back(r);
+  }
   return out;
 }
 
@@ -187,7 +194,7 @@ TEST_F(ShippedLookTest, CharactersKeepTheirColourFromMenuToLevelToRagdoll) {
   loadScene("Challenge");
   for (int n = 1; n <= 3; ++n) {
     const std::string hero = "Characters/Character" + std::to_string(n);
-    const glm::vec4 body = colorAt(hero + "/Body");
+    const glm::vec4 body = colorAt(hero + "/root/Body");
     EXPECT_TRUE(sameColor(body, menu[n - 1])) << hero << " differs from the menu's Char" << n;
     GameObject* ragdoll = spawn("RagdollCharacter" + std::to_string(n));
     ASSERT_NE(ragdoll, nullptr);
@@ -199,7 +206,7 @@ TEST_F(ShippedLookTest, CharactersKeepTheirColourFromMenuToLevelToRagdoll) {
   for (int n = 1; n <= 5; ++n) {
     GameObject* ragdoll = spawn("EnemyRagdoll" + std::to_string(n));
     ASSERT_NE(ragdoll, nullptr);
-    kinds.push_back(colorAt(ragdoll->path() + "/Torso"));
+    kinds.push_back(colorAt(ragdoll->path() + "/root"));
     for (int m = 1; m < n; ++m) EXPECT_FALSE(sameColor(kinds[n - 1], kinds[m - 1])) << "enemies " << m << " and " << n;
   }
   int targets = 0;

@@ -21,7 +21,7 @@ class Joint : public Component {
   static void describe(TypeBuilder<Joint>& t);
 
   Ref<Rigidbody> connectedBody{Label{"connectedBody"}};
-  JointType type = JointType::ConeTwist;
+  JointType jointType = JointType::ConeTwist;
   // In this object's own frame: where the joint sits, the twist axis (cone)
   // or the turning axis (hinge), and the axis the first swing limit turns about.
   glm::vec3 anchor{0};

@@ -218,6 +218,7 @@ struct PhysicsWorld::Impl {
   bool listsDirty = true;
   std::vector<phys::BodyRec*> dirtyBodies;
   std::vector<std::unique_ptr<phys::JointRec>> joints;
+  int pendingJoints = 0;  // joints without their constraint
   std::vector<phys::ColRec*> orphans;  // colliders whose body went away in teardown
   long long staticsFrame = -1;  // the frame static colliders were last checked in
 

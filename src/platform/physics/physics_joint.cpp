@@ -44,7 +44,7 @@ void readField(const Json& j, JointType& v, LoadContext& ctx) {
 
 void Joint::describe(TypeBuilder<Joint>& t) {
   t.field("connectedBody", &Joint::connectedBody)
-      .field("type", &Joint::type)
+      .field("jointType", &Joint::jointType)
       .field("anchor", &Joint::anchor)
       .field("axis", &Joint::axis)
       .field("swingAxis", &Joint::swingAxis)
@@ -89,24 +89,32 @@ void PhysicsWorld::Impl::addJoint(Joint* j) {
   j->internal = rec.get();
   joints.push_back(std::move(rec));
   link(*joints.back());
+  if (!joints.back()->c) ++pendingJoints;
 }
 
 void PhysicsWorld::Impl::removeJoint(Joint* j) {
   JointRec* r = recOf(*j);
   if (!r) return;
+  if (!r->c) --pendingJoints;
   unlink(*r);
   j->internal = nullptr;
   std::erase_if(joints, [r](const auto& p) { return p.get() == r; });
 }
 
 void PhysicsWorld::Impl::linkJoints() {
-  for (auto& r : joints)
+  pendingJoints = 0;
+  for (auto& r : joints) {
     if (!r->c) link(*r);
+    if (!r->c) ++pendingJoints;
+  }
 }
 
 void PhysicsWorld::Impl::unlinkJoints(BodyRec& b) {
   for (auto& r : joints)
-    if (r->a == &b || r->b == &b) unlink(*r);
+    if (r->c && (r->a == &b || r->b == &b)) {
+      unlink(*r);
+      ++pendingJoints;
+    }
 }
 
 void PhysicsWorld::Impl::updateJoints(BodyRec& b) {
@@ -132,7 +140,7 @@ void PhysicsWorld::Impl::link(JointRec& r) {
     const glm::mat3 k = basis(ta.rotation() * j.axis, ta.rotation() * j.swingAxis);
     // Bullet's hinge turns about the frame's Z axis; its cone twists about X
     // and takes the first swing limit about Z.
-    const glm::mat3 m = j.type == JointType::Hinge ? glm::mat3(k[1], k[2], k[0]) : glm::mat3(k[0], -k[2], k[1]);
+    const glm::mat3 m = j.jointType == JointType::Hinge ? glm::mat3(k[1], k[2], k[0]) : glm::mat3(k[0], -k[2], k[1]);
     const glm::quat q = glm::normalize(glm::quat_cast(m));
     if (!finite(pos) || !finite(q)) return;
     const btTransform world = toBt(pos, q);
@@ -144,7 +152,7 @@ void PhysicsWorld::Impl::link(JointRec& r) {
   r.b = b;
   btRigidBody& ba = *a->body;
   btRigidBody& bb = *b->body;
-  if (j.type == JointType::Hinge) {
+  if (j.jointType == JointType::Hinge) {
     auto h = std::make_unique<btHingeConstraint>(ba, bb, r.frameA, r.frameB);
     h->setLimit(radians(j.lowAngle), radians(j.highAngle));
     r.c = std::move(h);

@@ -709,6 +709,8 @@ void PhysicsWorld::Impl::step(float dt) {
   if (!(dt > 0)) return;
   syncMobile();
   syncStatics();
+  // A joint whose connected body was set after it came in.
+  if (pendingJoints) linkJoints();
   const btVector3 g = toBt(settings.gravity);
   world.setGravity(g);
   for (auto& bp : bodies) {
