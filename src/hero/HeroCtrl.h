@@ -221,6 +221,8 @@ class HeroCtrl : public Component {
   void standUpReset();
   // Whether the bones carry a root bone with a body; says why once when not.
   bool ragdollReady();
+  void limpSteps();
+  void takeBackPose();
   // The bones' local poses when the hero went limp: the animated pose the
   // body is handed back in.
   std::vector<std::pair<glm::vec3, glm::quat>> limpPose;

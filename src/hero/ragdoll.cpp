@@ -71,7 +71,25 @@ void HeroCtrl::StartRagdoll() {
 
 void HeroCtrl::_PhysX() {
   if (endRagdoll) EndRagdoll(1);
+  limpSteps();
+  if (baseState != BaseState::PhysX) takeBackPose();
+}
 
+// The animation takes the body back in the pose it had when it let go, once
+// the frame's follow step has seen where the body lay.
+void HeroCtrl::takeBackPose() {
+  if (limpPose.size() == bones.size()) {
+    for (std::size_t i = 1; i < bones.size(); ++i) {
+      const Ref<Transform>& b = bones[static_cast<long long>(i)];
+      if (!b) continue;
+      b->setLocalPosition(limpPose[i].first);
+      b->setLocalRotation(limpPose[i].second);
+    }
+  }
+  limpPose.clear();
+}
+
+void HeroCtrl::limpSteps() {
   Rigidbody* rootBody = rootB ? rootB->gameObject().GetComponent<Rigidbody>() : nullptr;
   if (!rootBody) {
     // Nothing to follow or wait for: the hero lies where it is until the
@@ -121,15 +139,6 @@ void HeroCtrl::EndRagdoll(int s) {
     c = o.GetComponent<Collider>();
     c->setTrigger(true);
   }
-  // The animation takes the body back in the pose it had when it let go.
-  if (limpPose.size() == bones.size()) {
-    for (std::size_t i = 1; i < bones.size(); ++i) {
-      if (!bones[static_cast<long long>(i)]) continue;
-      bones[static_cast<long long>(i)]->setLocalPosition(limpPose[i].first);
-      bones[static_cast<long long>(i)]->setLocalRotation(limpPose[i].second);
-    }
-  }
-  limpPose.clear();
   a->setEnabled(true);
   a->cullingMode = AnimatorCullingMode::CullUpdateTransforms;
   a->SetBool("StandUp", true);

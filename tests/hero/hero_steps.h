@@ -13,6 +13,7 @@ struct HeroCtrlSteps {
   static void action(HeroCtrl& h) { h.baseActionStep(); }
   static void landing(HeroCtrl& h) { h.landingEffectStep(); }
   static void resets(HeroCtrl& h) { h.actionResets(); }
+  static void fallCheck(HeroCtrl& h) { h.fallCheck(); }
 };
 
 inline void PrintTo(Step s, std::ostream* os) {
