@@ -140,6 +140,11 @@ void HeroCtrl::EndRagdoll(int s) {
     c->setTrigger(true);
   }
   a->setEnabled(true);
+  // The body comes back to the animation from its entry state, as a freshly
+  // enabled controller would: left in the fall it let go in, the next frame's
+  // fall check would let go again.
+  a->Rebind();
+  st = AnimatorStateInfo{};
   a->cullingMode = AnimatorCullingMode::CullUpdateTransforms;
   a->SetBool("StandUp", true);
   a->SetInteger("RandomM", s);
