@@ -11,6 +11,7 @@
 #include "platform/core/content.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderer.h"
+#include "platform/render/skinned_mesh.h"
 #include "progress/Preferences.h"
 
 namespace ht {
@@ -64,21 +65,25 @@ bool matches(const Shape& want, const Shape& got) {
 }
 
 // Renderers that may draw an object's collider: its own, and those of children
-// that carry no collider of their own (pure looks). A character's look rides
-// on its "root" bone, so that it tumbles with the body when the hero goes limp.
+// that carry no collider of their own (pure looks).
 std::vector<const MeshRenderer*> looksOf(const GameObject& o) {
   std::vector<const MeshRenderer*> out;
   for (const MeshRenderer* r : o.GetComponents<MeshRenderer>()) out.push_back(r);
-  for (const Transform* c : o.transform().children()) {
-    const GameObject& child = c->gameObject();
-    if (!child.GetComponent<Collider>())
-      for (const MeshRenderer* r : child.GetComponents<MeshRenderer>()) out.push_back(r);
-    if (child.name == "root" && child.layer == 10)
-      for (const Transform* look : c->children())
-        if (!look->gameObject().GetComponent<Collider>())
-          for (const MeshRenderer* r : look->gameObject().GetComponents<MeshRenderer>()) out.push_back(r);
-  }
+  for (const Transform* c : o.transform().children())
+    if (!c->gameObject().GetComponent<Collider>())
+      for (const MeshRenderer* r : c->gameObject().GetComponents<MeshRenderer>()) out.push_back(r);
   return out;
+}
+
+// A character wearing a skinned model (on itself or a direct child, at the
+// object or above it) is drawn by the skin, whatever its colliders' shapes.
+bool wearsSkin(const GameObject& o) {
+  for (const Transform* t = &o.transform(); t; t = t->parent()) {
+    if (t->gameObject().GetComponent<SkinnedMeshRenderer>()) return true;
+    for (const Transform* c : t->children())
+      if (c->gameObject().GetComponent<SkinnedMeshRenderer>()) return true;
+  }
+  return false;
 }
 
 // Solid colliders the player could see with no look drawn over them. Trigger
@@ -87,7 +92,7 @@ std::vector<const MeshRenderer*> looksOf(const GameObject& o) {
 std::vector<std::string> undrawnBodies(const std::vector<GameObject*>& objects) {
   std::vector<std::string> out;
   for (const GameObject* o : objects) {
-    if (o->layer == 10) continue;
+    if (o->layer == 10 || wearsSkin(*o)) continue;
     for (const Collider* c : o->GetComponents<Collider>()) {
       if (c->isTrigger || dynamic_cast<const CharacterController*>(c)) continue;
       const std::vector<Shape> want = expected(*c);
@@ -137,14 +142,23 @@ class ShippedLookTest : public test::AdsTest {
       return nullptr;
     }
   }
-  glm::vec4 colorAt(const std::string& path) {
+  // A shape's colour, or a skinned model's skin and tint.
+  struct Look {
+    std::string skin;
+    glm::vec4 color{0};
+    bool operator==(const Look& o) const { return skin == o.skin && sameColor(color, o.color); }
+  };
+  Look lookAt(const std::string& path) {
     GameObject* o = e_.findPath(path);
-    if (!o || !o->GetComponent<MeshRenderer>()) {
-      ADD_FAILURE() << "no renderer at " << path;
-      return {};
+    if (o && o->GetComponent<MeshRenderer>()) return {"", o->GetComponent<MeshRenderer>()->color};
+    if (o && o->GetComponent<SkinnedMeshRenderer>()) {
+      auto* s = o->GetComponent<SkinnedMeshRenderer>();
+      return {s->texture, s->tint};
     }
-    return o->GetComponent<MeshRenderer>()->color;
+    ADD_FAILURE() << "no renderer at " << path;
+    return {};
   }
+  glm::vec4 colorAt(const std::string& path) { return lookAt(path).color; }
   PhysicsWorld physics_{e_};
 };
 
@@ -178,7 +192,9 @@ TEST_F(ShippedLookTest, EveryCharacterTemplateIsDrawnWithAHead) {
     EXPECT_EQ(undrawnBodies(parts), std::vector<std::string>{}) << name;
     const bool head = std::any_of(parts.begin(), parts.end(), [](GameObject* p) {
       auto* r = p->GetComponent<MeshRenderer>();
-      return p->name == "head" && r && r->mesh == "sphere";
+      auto* skin = p->GetComponent<SkinnedMeshRenderer>();
+      return (p->name == "head" && r && r->mesh == "sphere") ||
+             (skin && skin->model && skin->model->anim.skeleton.find("Head") >= 0);
     });
     EXPECT_TRUE(head) << name << " has no head drawn";
   }
@@ -188,25 +204,25 @@ TEST_F(ShippedLookTest, EveryCharacterTemplateIsDrawnWithAHead) {
 // ragdoll when it falls; the menu shows the hero the player will get.
 TEST_F(ShippedLookTest, CharactersKeepTheirColourFromMenuToLevelToRagdoll) {
   loadScene("MainMenu");
-  std::vector<glm::vec4> menu;
-  for (int n = 1; n <= 3; ++n) menu.push_back(colorAt("Stage/Characters/Char" + std::to_string(n) + "/Body"));
+  std::vector<Look> menu;
+  for (int n = 1; n <= 3; ++n) menu.push_back(lookAt("Stage/Characters/Char" + std::to_string(n) + "/Body"));
 
   loadScene("Challenge");
   for (int n = 1; n <= 3; ++n) {
     const std::string hero = "Characters/Character" + std::to_string(n);
-    const glm::vec4 body = colorAt(hero + "/root/Body");
-    EXPECT_TRUE(sameColor(body, menu[n - 1])) << hero << " differs from the menu's Char" << n;
+    const Look body = lookAt(hero + "/Body");
+    EXPECT_TRUE(body == menu[n - 1]) << hero << " differs from the menu's Char" << n;
     GameObject* ragdoll = spawn("RagdollCharacter" + std::to_string(n));
     ASSERT_NE(ragdoll, nullptr);
-    EXPECT_TRUE(sameColor(body, colorAt(ragdoll->path() + "/root"))) << hero;
-    for (int m = 1; m < n; ++m) EXPECT_FALSE(sameColor(body, menu[m - 1])) << "heroes " << m << " and " << n;
+    EXPECT_TRUE(body == lookAt(ragdoll->path() + "/Body")) << hero;
+    for (int m = 1; m < n; ++m) EXPECT_FALSE(body == menu[m - 1]) << "heroes " << m << " and " << n;
   }
 
   std::vector<glm::vec4> kinds;
   for (int n = 1; n <= 5; ++n) {
     GameObject* ragdoll = spawn("EnemyRagdoll" + std::to_string(n));
     ASSERT_NE(ragdoll, nullptr);
-    kinds.push_back(colorAt(ragdoll->path() + "/root"));
+    kinds.push_back(colorAt(ragdoll->path() + "/Body"));
     for (int m = 1; m < n; ++m) EXPECT_FALSE(sameColor(kinds[n - 1], kinds[m - 1])) << "enemies " << m << " and " << n;
   }
   int targets = 0;

@@ -55,6 +55,7 @@ namespace ht::gl {
   X(PFNGLGETUNIFORMBLOCKINDEXPROC, glGetUniformBlockIndex)                                             \
   X(PFNGLUNIFORMBLOCKBINDINGPROC, glUniformBlockBinding)                                               \
   X(PFNGLBINDBUFFERBASEPROC, glBindBufferBase)                                                         \
+  X(PFNGLBINDBUFFERRANGEPROC, glBindBufferRange)                                                       \
   X(PFNGLGENBUFFERSPROC, glGenBuffers)                                                                 \
   X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                                                           \
   X(PFNGLBINDBUFFERPROC, glBindBuffer)                                                                 \

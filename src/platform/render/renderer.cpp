@@ -1,5 +1,7 @@
 #include "platform/render/renderer.h"
 
+#include "platform/render/skinned_mesh.h"
+
 namespace ht {
 
 void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
@@ -27,6 +29,7 @@ void registerRenderTypes() {
     Registry::get().add<MeshRenderer>("MeshRenderer");
     Registry::get().add<Camera>("Camera");
     Registry::get().add<Lighting>("Lighting");
+    Registry::get().add<SkinnedMeshRenderer>("SkinnedMeshRenderer");
     return true;
   }();
   (void)once;

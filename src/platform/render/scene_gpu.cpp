@@ -1,11 +1,16 @@
 #include "platform/render/scene_gpu.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
+#include <stb_image.h>
+
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/core/content.h"
+#include "platform/core/log.h"
 #include "platform/render/shaders.h"
 
 namespace ht::render {
@@ -23,8 +28,18 @@ SceneGpu::~SceneGpu() {
     gl::glDeleteBuffers(1, &m.vbo);
     gl::glDeleteBuffers(1, &m.ibo);
   }
-  for (Program* p : {&lit_, &depth_, &sky_})
+  for (Program* p : {&lit_, &depth_, &sky_, &skinLit_, &skinDepth_})
     if (p->id) gl::glDeleteProgram(p->id);
+  for (auto& [key, model] : models_)
+    for (GpuMesh& m : model.meshes) {
+      gl::glDeleteVertexArrays(1, &m.vao);
+      gl::glDeleteBuffers(1, &m.vbo);
+      gl::glDeleteBuffers(1, &m.ibo);
+    }
+  for (auto& [key, tex] : textures_)
+    if (tex != white_) gl::glDeleteTextures(1, &tex);
+  gl::glDeleteTextures(1, &white_);
+  gl::glDeleteBuffers(1, &jointUbo_);
   gl::glDeleteBuffers(1, &instances_);
   gl::glDeleteTextures(1, &shadowTex_);
   gl::glDeleteFramebuffers(1, &shadowFbo_);
@@ -49,6 +64,11 @@ SceneGpu::Program SceneGpu::locate(GLuint id) {
   p.toSun = at("uToSun");
   p.sunColor = at("uSunColor");
   p.invViewProj = at("uInvViewProj");
+  p.tint = at("uTint");
+  p.albedo = at("uAlbedo");
+  // Every skinned program reads its joints from binding point 1.
+  GLuint block = gl::glGetUniformBlockIndex(id, "Joints");
+  if (block != GL_INVALID_INDEX) gl::glUniformBlockBinding(id, block, 1);
   return p;
 }
 
@@ -63,6 +83,26 @@ bool SceneGpu::init(bool gles, std::string& err) {
   GLuint sky = buildProgram(gles, "sky", common + kSkyVertex, common + kSky + kSkyFragment, err);
   if (!sky) return false;
   sky_ = locate(sky);
+  GLuint skinLit = buildProgram(gles, "skinned", common + kSkinnedVertex,
+                                std::string("#define TEXTURED 1\n") + common + kSky + kMeshFragment, err);
+  if (!skinLit) return false;
+  skinLit_ = locate(skinLit);
+  GLuint skinDepth = buildProgram(gles, "skinned shadow", common + kSkinnedVertex, common + kDepthFragment, err);
+  if (!skinDepth) return false;
+  skinDepth_ = locate(skinDepth);
+
+  GLint align = 256;
+  gl::glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
+  const GLsizeiptr block = kMaxSkinJoints * static_cast<GLsizeiptr>(sizeof(glm::mat4));
+  align = align > 0 ? align : 256;
+  jointSlot_ = (block + align - 1) / align * align;
+  gl::glGenBuffers(1, &jointUbo_);
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  gl::glGenTextures(1, &white_);
+  gl::glBindTexture(GL_TEXTURE_2D, white_);
+  gl::glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
   gl::glGenBuffers(1, &instances_);
   for (int k = 0; k < kMeshKinds; ++k) {
@@ -153,6 +193,122 @@ void SceneGpu::drawKind(const Program& p, int kind, Range r, RenderStats& stats)
   stats.triangles += static_cast<std::int64_t>(m.indices / 3) * r.count;
 }
 
+const SceneGpu::GpuModel& SceneGpu::gpuModel(const std::shared_ptr<const ModelAsset>& model) {
+  auto [it, added] = models_.try_emplace(model.get());
+  GpuModel& g = it->second;
+  if (!added) return g;
+  g.keep = model;
+  for (const ModelMesh& mesh : model->meshes) {
+    GpuMesh m;
+    m.material = mesh.material;
+    m.indices = static_cast<GLsizei>(mesh.indices.size());
+    gl::glGenVertexArrays(1, &m.vao);
+    gl::glBindVertexArray(m.vao);
+    gl::glGenBuffers(1, &m.vbo);
+    gl::glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    gl::glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(ModelVertex)),
+                     mesh.vertices.data(), GL_STATIC_DRAW);
+    constexpr GLsizei vs = sizeof(ModelVertex);
+    gl::glEnableVertexAttribArray(0);
+    gl::glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vs, offset(offsetof(ModelVertex, pos)));
+    gl::glEnableVertexAttribArray(1);
+    gl::glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, vs, offset(offsetof(ModelVertex, normal)));
+    gl::glEnableVertexAttribArray(2);
+    gl::glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, vs, offset(offsetof(ModelVertex, uv)));
+    gl::glEnableVertexAttribArray(3);
+    gl::glVertexAttribIPointer(3, 4, GL_UNSIGNED_BYTE, vs, offset(offsetof(ModelVertex, joints)));
+    gl::glEnableVertexAttribArray(4);
+    gl::glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, vs, offset(offsetof(ModelVertex, weights)));
+    gl::glGenBuffers(1, &m.ibo);
+    gl::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    gl::glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+                     mesh.indices.data(), GL_STATIC_DRAW);
+    g.meshes.push_back(m);
+  }
+  gl::glBindVertexArray(0);
+  return g;
+}
+
+GLuint SceneGpu::texture(const ModelAsset& m, int material, const std::string& override, const std::string& dir) {
+  const ModelMaterial* mat =
+      material >= 0 && static_cast<std::size_t>(material) < m.materials.size() ? &m.materials[material] : nullptr;
+  std::string file = !override.empty() ? override : (mat ? mat->imageFile : std::string());
+  const bool embedded = override.empty() && mat && !mat->imageData.empty();
+  if (file.empty() && !embedded) return white_;
+  std::string key = embedded ? m.file + "#" + std::to_string(material) : file;
+  if (auto it = textures_.find(key); it != textures_.end()) return it->second;
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = nullptr;
+  std::string where = embedded ? "the image inside models/" + key : "models/" + file;
+  if (embedded) {
+    px = stbi_load_from_memory(mat->imageData.data(), static_cast<int>(mat->imageData.size()), &w, &h, &n, 4);
+  } else if (plainContentName(file)) {
+    px = stbi_load((dir + "/models/" + file).c_str(), &w, &h, &n, 4);
+  }
+  GLuint tex = white_;
+  if (!px) {
+    // Once per image: the model still shows, in its tint.
+    Log::get().error("cannot read the model image ", where, ": ",
+                     plainContentName(file) || embedded ? stbi_failure_reason() : "not a plain file name");
+  } else {
+    gl::glGenTextures(1, &tex);
+    gl::glBindTexture(GL_TEXTURE_2D, tex);
+    gl::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // sRGB storage: the shader samples linear colour.
+    gl::glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    gl::glGenerateMipmap(GL_TEXTURE_2D);
+    gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    stbi_image_free(px);
+  }
+  textures_[key] = tex;
+  return tex;
+}
+
+void SceneGpu::uploadJoints(const FrameSetup& f, RenderStats& stats) {
+  const auto& items = *f.skinned;
+  GLsizeiptr need = jointSlot_ * static_cast<GLsizeiptr>(items.size());
+  gl::glBindBuffer(GL_UNIFORM_BUFFER, jointUbo_);
+  if (need > jointBytes_) jointBytes_ = need + need / 2;
+  // Orphaned each frame, like the instances: last frame's draws keep theirs.
+  gl::glBufferData(GL_UNIFORM_BUFFER, jointBytes_, nullptr, GL_STREAM_DRAW);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const SkinnedItem& it = items[i];
+    int n = std::min(it.jointCount, kMaxSkinJoints);
+    if (n <= 0 || it.firstJoint < 0 || static_cast<std::size_t>(it.firstJoint + n) > f.joints->size()) continue;
+    gl::glBufferSubData(GL_UNIFORM_BUFFER, jointSlot_ * static_cast<GLsizeiptr>(i),
+                        n * static_cast<GLsizeiptr>(sizeof(glm::mat4)), glm::value_ptr((*f.joints)[it.firstJoint]));
+    ++stats.jointUploads;
+  }
+  gl::glBindBuffer(GL_UNIFORM_BUFFER, 0);
+}
+
+void SceneGpu::drawSkinned(const Program& p, const FrameSetup& f, bool lit, RenderStats& stats) {
+  const auto& items = *f.skinned;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const SkinnedItem& it = items[i];
+    if (!it.model || it.jointCount <= 0 || it.jointCount > kMaxSkinJoints) continue;
+    gl::glBindBufferRange(GL_UNIFORM_BUFFER, 1, jointUbo_, jointSlot_ * static_cast<GLsizeiptr>(i), jointSlot_);
+    if (lit) gl::glUniform4fv(p.tint, 1, glm::value_ptr(it.tint));
+    const GpuModel& g = gpuModel(it.model);
+    for (const GpuMesh& m : g.meshes) {
+      if (m.indices <= 0) continue;
+      if (lit) {
+        gl::glActiveTexture(GL_TEXTURE1);
+        gl::glBindTexture(GL_TEXTURE_2D, texture(*it.model, m.material, it.texture, f.contentDir));
+        gl::glActiveTexture(GL_TEXTURE0);
+      }
+      gl::glBindVertexArray(m.vao);
+      gl::glDrawElements(GL_TRIANGLES, m.indices, GL_UNSIGNED_INT, nullptr);
+      ++stats.draws;
+      if (lit) ++stats.skinnedDraws;
+      stats.triangles += m.indices / 3;
+    }
+  }
+}
+
 void SceneGpu::setSky(const Program& p, const FrameSetup& f) {
   gl::glUniform3fv(p.skyTop, 1, glm::value_ptr(f.skyTop));
   gl::glUniform3fv(p.horizon, 1, glm::value_ptr(f.horizon));
@@ -176,8 +332,10 @@ void SceneGpu::clear(int width, int height, glm::vec3 c) {
 
 RenderStats SceneGpu::render(const FrameSetup& f) {
   RenderStats stats;
-  bool anyOpaque = false;
+  const bool anySkinned = f.skinned && f.joints && !f.skinned->empty();
+  bool anyOpaque = anySkinned;
   for (Range r : f.opaque) anyOpaque = anyOpaque || r.count > 0;
+  if (anySkinned) uploadJoints(f, stats);
 
   gl::glDisable(GL_BLEND);
   gl::glDisable(GL_SCISSOR_TEST);
@@ -198,6 +356,11 @@ RenderStats SceneGpu::render(const FrameSetup& f) {
     gl::glUseProgram(depth_.id);
     gl::glUniformMatrix4fv(depth_.viewProj, 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
     for (int k = 0; k < kMeshKinds; ++k) drawKind(depth_, k, f.opaque[k], stats);
+    if (anySkinned) {
+      gl::glUseProgram(skinDepth_.id);
+      gl::glUniformMatrix4fv(skinDepth_.viewProj, 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
+      drawSkinned(skinDepth_, f, false, stats);
+    }
     gl::glDisable(GL_POLYGON_OFFSET_FILL);
     gl::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   }
@@ -240,6 +403,20 @@ RenderStats SceneGpu::render(const FrameSetup& f) {
   gl::glBindTexture(GL_TEXTURE_2D, shadowTex_);
   gl::glUniform1i(lit_.shadow, 0);
   for (int k = 0; k < kMeshKinds; ++k) drawKind(lit_, k, f.opaque[k], stats);
+  if (anySkinned) {
+    gl::glUseProgram(skinLit_.id);
+    setSky(skinLit_, f);
+    gl::glUniformMatrix4fv(skinLit_.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
+    gl::glUniform3fv(skinLit_.cameraPos, 1, glm::value_ptr(f.cameraPos));
+    gl::glUniform1f(skinLit_.ambient, f.ambient);
+    gl::glUniform2fv(skinLit_.fog, 1, fog);
+    gl::glUniformMatrix4fv(skinLit_.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+    gl::glUniform1f(skinLit_.shadowTexel, f.shadowTexel);
+    gl::glUniform1i(skinLit_.shadow, 0);
+    gl::glUniform1i(skinLit_.albedo, 1);
+    drawSkinned(skinLit_, f, true, stats);
+    gl::glUseProgram(lit_.id);
+  }
 
   // See-through shapes last, over everything solid, without hiding each other.
   gl::glEnable(GL_BLEND);

@@ -74,7 +74,44 @@ void main() {
 }
 )";
 
+// Skinned models: each vertex follows up to four joints whose matrices (joint
+// world x inverse bind) arrive in one uniform block per character, so the
+// skin needs no work on the CPU.
+inline constexpr int kMaxSkinJoints = 64;
+inline constexpr const char* kSkinnedVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in uvec4 aJoints;
+layout(location = 4) in vec4 aWeights;
+uniform mat4 uViewProj;
+uniform vec4 uTint;
+layout(std140) uniform Joints {
+  mat4 uJoints[64];
+};
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+  mat4 skin = aWeights.x * uJoints[aJoints.x] + aWeights.y * uJoints[aJoints.y] +
+              aWeights.z * uJoints[aJoints.z] + aWeights.w * uJoints[aJoints.w];
+  vec4 world = skin * vec4(aPos, 1.0);
+  vWorld = world.xyz;
+  vNormal = mat3(skin) * aNormal;
+  vColor = vec4(srgbToLinear(uTint.rgb), uTint.a);
+  vUv = aUv;
+  gl_Position = uViewProj * world;
+}
+)";
+
+// Shared by shapes and skinned models; TEXTURED (defined before the text)
+// adds the base-colour image, sampled as sRGB.
 inline constexpr const char* kMeshFragment = R"(
+#ifdef TEXTURED
+uniform sampler2D uAlbedo;
+in vec2 vUv;
+#endif
 uniform vec3 uCameraPos;
 uniform float uAmbient;
 uniform vec2 uFog;  // start, end
@@ -107,7 +144,11 @@ void main() {
   float nl = max(dot(n, uToSun), 0.0);
   float shadow = nl > 0.0 ? sunShadow(n, nl) : 0.0;
   vec3 ambient = mix(uGround, uSkyTop, n.y * 0.5 + 0.5) * uAmbient;
-  vec3 c = vColor.rgb * (ambient + uSunColor * nl * shadow);
+  vec3 base = vColor.rgb;
+#ifdef TEXTURED
+  base *= texture(uAlbedo, vUv).rgb;
+#endif
+  vec3 c = base * (ambient + uSunColor * nl * shadow);
   float fog = smoothstep(uFog.x, uFog.y, dist);
   c = mix(c, skyColor(-toEye / max(dist, 1e-4)), fog);
   fragColor = vec4(linearToSrgb(c), vColor.a);

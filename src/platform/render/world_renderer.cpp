@@ -15,6 +15,8 @@
 #include "platform/render/gl.h"
 #include "platform/render/renderer.h"
 #include "platform/render/scene_gpu.h"
+#include "platform/render/shaders.h"
+#include "platform/render/skinned_mesh.h"
 
 namespace ht {
 
@@ -37,6 +39,7 @@ class SceneRenderer : public WorldRenderer {
     meshType_ = Registry::get().find(typeid(MeshRenderer));
     cameraType_ = Registry::get().find(typeid(Camera));
     lightType_ = Registry::get().find(typeid(Lighting));
+    skinnedType_ = Registry::get().find(typeid(SkinnedMeshRenderer));
     return gpu_.init(gles, err);
   }
 
@@ -61,6 +64,7 @@ class SceneRenderer : public WorldRenderer {
     setupView(*cam, f);
     setupLight(light, f);
     arrange(f);
+    skin(engine, f);
     gpu_.upload(sorted_.data(), static_cast<int>(sorted_.size()));
     stats_ = gpu_.render(f);
   }
@@ -87,6 +91,7 @@ class SceneRenderer : public WorldRenderer {
 
   void collect(Engine& engine) {
     items_.clear();
+    characters_.clear();
     cameras_.clear();
     light_ = nullptr;
     stack_.clear();
@@ -107,6 +112,8 @@ class SceneRenderer : public WorldRenderer {
         if (!c->isActiveAndEnabled()) continue;
         if (auto* mr = as<MeshRenderer>(c, meshType_)) {
           addShape(*mr, pos, rot, scale);
+        } else if (auto* sk = as<SkinnedMeshRenderer>(c, skinnedType_)) {
+          if (sk->model) characters_.push_back(sk);
         } else if (auto* cam = as<Camera>(c, cameraType_)) {
           cameras_.push_back({cam, pos, rot});
         } else if (auto* l = as<Lighting>(c, lightType_)) {
@@ -151,6 +158,33 @@ class SceneRenderer : public WorldRenderer {
     if (seeThrough && mr.color.w <= 0.0f) return;
     it.bucket = static_cast<int>(*kind) + (seeThrough ? kMeshKinds : 0);
     items_.push_back(it);
+  }
+
+  // Each character's joint matrices from wherever its joint objects are now.
+  void skin(Engine& engine, render::FrameSetup& f) {
+    skinned_.clear();
+    palette_.clear();
+    for (SkinnedMeshRenderer* sk : characters_) {
+      const auto& model = sk->model.shared();
+      int n = static_cast<int>(model->anim.skeleton.size());
+      if (n > render::kMaxSkinJoints) {
+        if (warnedMesh_.insert((std::uint64_t{sk->handleId().index} << 32) | sk->handleId().gen).second)
+          Log::get().error("SkinnedMeshRenderer on \"", sk->gameObject().path(), "\": models/", model->file, " has ", n,
+                           " joints, more than the ", render::kMaxSkinJoints, " a character may have; it is not drawn");
+        continue;
+      }
+      render::SkinnedItem it;
+      it.model = model;
+      it.texture = sk->texture;
+      it.tint = sk->tint;
+      it.firstJoint = static_cast<int>(palette_.size());
+      it.jointCount = n;
+      appendSkinMatrices(*sk, palette_);
+      skinned_.push_back(std::move(it));
+    }
+    f.skinned = &skinned_;
+    f.joints = &palette_;
+    f.contentDir = engine.contentDir();
   }
 
   Camera* pickCamera(Engine& engine) {
@@ -261,6 +295,10 @@ class SceneRenderer : public WorldRenderer {
   const TypeInfo* meshType_ = nullptr;
   const TypeInfo* cameraType_ = nullptr;
   const TypeInfo* lightType_ = nullptr;
+  const TypeInfo* skinnedType_ = nullptr;
+  std::vector<SkinnedMeshRenderer*> characters_;
+  std::vector<render::SkinnedItem> skinned_;
+  std::vector<glm::mat4> palette_;
   std::vector<Node> stack_;
   std::vector<Item> items_;
   std::vector<Instance> sorted_;

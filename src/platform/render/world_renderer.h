@@ -13,6 +13,8 @@ class Engine;
 struct RenderStats {
   int draws = 0;              // draw calls of the last frame, every pass
   std::int64_t triangles = 0; // triangles of the last frame, every pass
+  int skinnedDraws = 0;       // draws of skinned models in the main pass (shadows draw them again)
+  int jointUploads = 0;       // joint-matrix writes to the GPU, one per character
 };
 
 class WorldRenderer {
