@@ -4,6 +4,7 @@
 #include "hero/register_hero.h"
 #include "menus/register_menus.h"
 #include "platform/anim/animator.h"
+#include "platform/physics/bone_skin.h"
 #include "platform/physics/physics.h"
 #include "platform/register_platform.h"
 #include "platform/render/renderer.h"
@@ -16,6 +17,7 @@ void registerGameTypes() {
   registerPlatformTypes();
   registerPhysicsTypes();
   registerRenderTypes();
+  registerBoneSkinType();
   registerAnimationTypes();
   registerProgressTypes();
   registerMenuTypes();

@@ -249,9 +249,5 @@ void HeroCtrl::AudioPlay(int sound) {
   srcBtnClick->Play();
 }
 
-// The limp state arrives with the ragdoll work.
-void HeroCtrl::_PhysX() {}
-// Going limp after a long fall arrives with the ragdoll work.
-void HeroCtrl::fallCheck() {}
 
 }  // namespace ht

@@ -4,6 +4,8 @@
 // handlers live in one source file per subject (locomotion, combat, special
 // attacks, root motion and IK, ...).
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
@@ -192,6 +194,11 @@ class HeroCtrl : public Component {
   void FeetPlacementIK();
   void AimLookIK();
 
+  // The limp state.
+  void StartRagdoll();
+  void EndRagdoll(int s);
+  void MainRotationRagDoll(float f);
+
   // Steps that belong to wall running; called from their places in _Base and _Combat.
   void WallGround();
   void WallRun();
@@ -253,6 +260,15 @@ class HeroCtrl : public Component {
   void traceClimbState();
   ClimbState climbTraced_ = ClimbState::None;
   bool climbAssetReported_ = false;
+
+  void standUpReset();
+  // Whether the bones carry a root bone with a body; says why once when not.
+  bool ragdollReady();
+  void limpSteps();
+  void takeBackPose();
+  // The bones' local poses when the hero went limp: the animated pose the
+  // body is handed back in.
+  std::vector<std::pair<glm::vec3, glm::quat>> limpPose;
 };
 
 // The records are JSON objects keyed by their field names.

@@ -103,7 +103,7 @@ void HeroCtrl::actionResets() {
     a->SetBool("Push", false);
     a->SetBool("Throw", false);
   } else if (st.IsTag("StandUp")) {
-    // The stand-up reset comes with the ragdoll steps.
+    standUpReset();
   }
 }
 

@@ -76,6 +76,7 @@ class HeroTest : public ::testing::Test {
     int floorLayer = 0;
     json hero = json::object();      // HeroCtrl fields
     json children = json::array();   // below the hero, after "root"
+    json root = json::object();      // more keys of "root" (layer, components, children)
     json objects = json::array();    // more scene roots
   };
 
@@ -112,6 +113,7 @@ class HeroTest : public ::testing::Test {
     json ctrl = {{"type", "HeroCtrl"}, {"list", {"jump", "throw", "punch"}}};
     for (auto& [k, v] : s.hero.items()) ctrl[k] = v;
     json children = json::array({{{"name", "root"}, {"position", {0, 1, 0}}}});
+    for (auto& [k, v] : s.root.items()) children[0][k] = v;
     for (auto& c : s.children) children.push_back(c);
     json scene = {{"objects",
                    {{{"name", "Floor"},

@@ -14,6 +14,7 @@ struct HeroCtrlSteps {
   static void landing(HeroCtrl& h) { h.landingEffectStep(); }
   static void resets(HeroCtrl& h) { h.actionResets(); }
   static Step flyEntry(HeroCtrl& h) { return h.flyEntryStep(); }
+  static void fallCheck(HeroCtrl& h) { h.fallCheck(); }
 };
 
 inline void PrintTo(Step s, std::ostream* os) {

@@ -420,7 +420,7 @@ TEST_F(SwimFlyTest, AMissingBoneIsReportedOnceAndTheHeroStillSwims) {
 // The same handlers on a live hero: physics delivers the volumes, input the keys.
 class LiveSwimFlyTest : public test::HeroTest {
  protected:
-  void loadWithWater(json hero = json::object()) {
+  void loadWithWater(json hero = json::object(), json root = json::object()) {
     for (const char* n : {"TestBase", "TestSwim", "TestFly"}) {
       json doc = controller(json::array({state("Idle")}));
       doc["parameters"].push_back({{"name", "WaterLevel"}, {"type", "float"}});
@@ -429,6 +429,7 @@ class LiveSwimFlyTest : public test::HeroTest {
     Setup s;
     s.hero = {{"animCtrl", {{"baseC", "TestBase"}, {"swim", "TestSwim"}, {"fly", "TestFly"}}}, {"baseDrag", 0.1}};
     for (auto& [k, v] : hero.items()) s.hero[k] = v;
+    s.root = std::move(root);
     // Top at 4, floor under it at 0.
     s.objects.push_back({{"name", "WaterTrigger"},
                          {"position", {10, 1.5, 0}},
@@ -477,7 +478,10 @@ TEST_F(LiveSwimFlyTest, WaterRemovedUnderASwimmerDropsItBackToTheGround) {
 }
 
 TEST_F(LiveSwimFlyTest, ALimpHeroIgnoresTheWaterItFallsInto) {
-  loadWithWater({{"baseState", 5}});
+  // A limp hero follows its root bone's body.
+  loadWithWater({{"startRagdoll", true}},
+                {{"layer", 10},
+                 {"components", {{{"type", "Rigidbody"}}, {{"type", "SphereCollider"}, {"radius", 0.2}}}}});
   rb_->setPosition({10, 3.0f, 0});
   frames(3);
   EXPECT_EQ(hero().baseState, BaseState::PhysX);

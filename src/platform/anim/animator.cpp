@@ -229,6 +229,22 @@ void Animator::setController(const AnimControllerRef& asset) {
   deltaRotation_ = math::identity();
 }
 
+void Animator::Rebind() {
+  Runtime& r = sync();
+  if (!r.asset) return;
+  for (std::size_t i = 0; i < r.layers.size(); ++i) {
+    Runtime::Layer& l = r.layers[i];
+    const int from = l.state;
+    l.state = r.asset->layers[i].defaultState;
+    l.time = 0;
+    l.next = -1;
+    l.nextTime = l.elapsed = 0;
+    l.duration = 0;
+    if (l.state != from && Log::get().tracing())
+      traceState(static_cast<int>(i), r.asset->layers[i].states[static_cast<std::size_t>(l.state)].name);
+  }
+}
+
 // ---- parameters ----
 
 int Animator::param(std::string_view name, int type) const {

@@ -101,6 +101,9 @@ class Animator : public Component {
   AnimatorCullingMode cullingMode = AnimatorCullingMode::AlwaysAnimate;
 
   void setController(const AnimControllerRef& asset);
+  // Every layer back to its default state at time 0, no transition running;
+  // parameters and layer weights stay as they are.
+  void Rebind();
 
   // Parameters. Unknown names are ignored on write and read as false/0,
   // each logged once per name.

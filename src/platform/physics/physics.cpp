@@ -1,6 +1,7 @@
 // The physics components: their fields, setters and checks, and the shape
 // each collider stands for. The world behind them is in physics_world.cpp.
 #include "platform/physics/physics.h"
+#include "platform/physics/joint.h"
 
 #include <algorithm>
 #include <numbers>
@@ -578,6 +579,7 @@ void registerPhysicsTypes() {
     r.add<SphereCollider>("SphereCollider");
     r.add<CapsuleCollider>("CapsuleCollider");
     r.add<CharacterController>("CharacterController");
+    r.add<Joint>("Joint");
     return true;
   }();
   (void)once;

@@ -13,6 +13,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/engine.h"
+#include "platform/physics/joint.h"
 #include "platform/physics/physics.h"
 
 namespace ht::phys {
@@ -69,6 +70,7 @@ void repair(Collider& c, Shape type, const ColParams& good);
 
 struct ColRec;
 struct BodyRec;
+struct JointRec;
 
 // What a Bullet object stands for, as the filter and the queries see it.
 enum class Cls : std::uint8_t { Static, StaticTrigger, MovingTrigger, Mover, Kinematic, Dynamic, Empty };
@@ -128,6 +130,19 @@ struct BodyRec {
   int depth = 0;
   bool wasActive = false;
   glm::vec3 preVelocity{0};
+};
+
+// A joint and the Bullet constraint it makes while both its bodies are in the
+// world. Frames are kept in each object's own frame, so a body's centre of mass
+// may move (its colliders change) under a standing joint.
+struct JointRec {
+  Joint* j = nullptr;
+  PhysicsWorld::Impl* w = nullptr;
+  BodyRec* a = nullptr;  // the joint's own body
+  BodyRec* b = nullptr;  // the connected one
+  btTransform frameA, frameB;
+  bool framed = false;
+  std::unique_ptr<btTypedConstraint> c;
 };
 
 // The collider a part of a body's shape stands for: the index-th child of its
@@ -202,6 +217,8 @@ struct PhysicsWorld::Impl {
   std::vector<phys::ColRec*> mobile, statics;
   bool listsDirty = true;
   std::vector<phys::BodyRec*> dirtyBodies;
+  std::vector<std::unique_ptr<phys::JointRec>> joints;
+  int pendingJoints = 0;  // joints without their constraint
   std::vector<phys::ColRec*> orphans;  // colliders whose body went away in teardown
   long long staticsFrame = -1;  // the frame static colliders were last checked in
 
@@ -267,6 +284,16 @@ struct PhysicsWorld::Impl {
   void flushExits();
   void freeDead();
   glm::vec3 velocityOf(const phys::ColRec* r, bool preStep) const;
+
+  // Joints.
+  void addJoint(Joint* j);
+  void removeJoint(Joint* j);
+  void linkJoints();                 // makes the constraints whose bodies are now there
+  void unlinkJoints(phys::BodyRec& b);  // before the body goes
+  void updateJoints(phys::BodyRec& b);  // its centre of mass or kinematic flag changed
+  void link(phys::JointRec& r);
+  void unlink(phys::JointRec& r);
+  void setFrames(phys::JointRec& r);
 
   // Layers.
   void matrixChanged(int a, int b);

@@ -30,10 +30,22 @@ constexpr float kBareRadius = 0.5f;
 
 namespace phys {
 
+namespace {
+bool below(const GameObject* top, const GameObject* o) {
+  if (!top || !o) return false;
+  for (const Transform* t = o->transform().parent(); t; t = t->parent())
+    if (&t->gameObject() == top) return true;
+  return false;
+}
+}  // namespace
+
 bool pairWanted(const Owner& a, const Owner& b) {
   if (a.cls == Cls::Empty || b.cls == Cls::Empty) return false;
   if (a.object == b.object) return false;
   if (a.body && a.body == b.body) return false;
+  // A character's kinematic capsule leaves its own limp bones alone.
+  if (a.cls == Cls::Kinematic && b.cls == Cls::Dynamic && below(a.object, b.object)) return false;
+  if (b.cls == Cls::Kinematic && a.cls == Cls::Dynamic && below(b.object, a.object)) return false;
   if (a.cls == Cls::Dynamic || b.cls == Cls::Dynamic) return true;
   // Static and kinematic things meet only to tell a trigger about it.
   return (a.trigger || b.trigger) && (a.moving() || b.moving());
@@ -100,6 +112,11 @@ PhysicsWorld::Impl::Impl(Engine& e, PhysicsWorld* s) : engine(e), self(s) {
 }
 
 PhysicsWorld::Impl::~Impl() {
+  for (auto& j : joints) {
+    unlink(*j);
+    j->j->internal = nullptr;
+  }
+  joints.clear();
   for (auto& r : cols) {
     if (r->obj && r->obj->getBroadphaseHandle()) world.removeCollisionObject(r->obj.get());
     r->c->internal = nullptr;
@@ -386,12 +403,14 @@ void PhysicsWorld::Impl::addBody(Rigidbody* rb) {
   flushBodies();
   if (v != glm::vec3(0)) rb->setVelocity(v);
   if (w != glm::vec3(0)) rb->setAngularVelocity(w);
+  if (!joints.empty()) linkJoints();
 }
 
 void PhysicsWorld::Impl::removeBody(Rigidbody* rb, bool now) {
   auto* bp = static_cast<BodyRec*>(rb->internal);
   if (!bp) return;
   BodyRec& b = *bp;
+  unlinkJoints(b);
   if (b.inWorld) world.removeRigidBody(b.body.get());
   b.inWorld = false;
   std::vector<ColRec*> parts = b.children;
@@ -499,6 +518,7 @@ void PhysicsWorld::Impl::build(BodyRec& b) {
     b.body->setCenterOfMassTransform(toBt(p + q * b.com, q));
   }
   if (b.inWorld) world.updateSingleAabb(b.body.get());
+  updateJoints(b);
 }
 
 void PhysicsWorld::Impl::setMass(BodyRec& b) {
@@ -536,6 +556,7 @@ void PhysicsWorld::Impl::setKinematic(BodyRec& b, bool on) {
   b.owner.cls = b.children.empty() ? Cls::Empty : (on ? Cls::Kinematic : Cls::Dynamic);
   for (ColRec* r : b.children) r->owner.cls = b.owner.cls;
   if (in) addObject(&body, b.owner);
+  updateJoints(b);
 }
 
 glm::vec3 PhysicsWorld::Impl::bodyPosition(const BodyRec& b) const {
@@ -688,6 +709,8 @@ void PhysicsWorld::Impl::step(float dt) {
   if (!(dt > 0)) return;
   syncMobile();
   syncStatics();
+  // A joint whose connected body was set after it came in.
+  if (pendingJoints) linkJoints();
   const btVector3 g = toBt(settings.gravity);
   world.setGravity(g);
   for (auto& bp : bodies) {
