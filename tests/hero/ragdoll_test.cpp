@@ -64,6 +64,7 @@ struct FallCase {
   bool canRagdoll;
   bool limp;
 };
+void PrintTo(const FallCase& c, std::ostream* os) { *os << c.name; }
 
 class FallCheckTest : public RagdollTest, public ::testing::WithParamInterface<FallCase> {};
 
@@ -159,6 +160,7 @@ struct RestCase {
   int variant;
   float facing;  // the hero's heading after standing up: +X is 90
 };
+void PrintTo(const RestCase& c, std::ostream* os) { *os << c.name; }
 
 class StandUpTest : public RagdollTest, public ::testing::WithParamInterface<RestCase> {};
 
@@ -200,6 +202,7 @@ struct WaitCase {
   float rootY;
   glm::vec3 velocity;
 };
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 
 class LimpWaitTest : public RagdollTest, public ::testing::WithParamInterface<WaitCase> {};
 

@@ -68,6 +68,7 @@ struct FrameTime {
   const char* name;
   double dt;
 };
+void PrintTo(const FrameTime& c, std::ostream* os) { *os << c.name; }
 
 class RootMotionWallTest : public RootMotionIKTest, public ::testing::WithParamInterface<FrameTime> {};
 

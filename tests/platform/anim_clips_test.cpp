@@ -46,6 +46,7 @@ struct SampleCase {
   float t;
   glm::vec4 want;
 };
+void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.name; }
 
 // Keys at 1 s and 3 s: x from 2 to 6, or a yaw from 0 to 90 degrees.
 ClipChannel keyed(const SampleCase& c) {

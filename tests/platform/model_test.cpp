@@ -207,6 +207,7 @@ struct BadModel {
   const char* raw;
   const char* says;
 };
+void PrintTo(const BadModel& c, std::ostream* os) { *os << c.name; }
 
 class BadModels : public ModelFiles, public ::testing::WithParamInterface<BadModel> {};
 

@@ -85,6 +85,7 @@ struct Drop {
   float height;     // of the template's origin over the floor
   glm::vec3 euler;  // its pose when let go
 };
+void PrintTo(const Drop& c, std::ostream* os) { *os << c.name; }
 
 class RagdollDropTest : public PhysicsTest, public ::testing::WithParamInterface<Drop> {};
 

@@ -52,6 +52,7 @@ struct WallCase {
   float thickness;
   float perFrame;
 };
+void PrintTo(const WallCase& c, std::ostream* os) { *os << c.name; }
 
 class SweepMoveWallTest : public SweepMoveTest, public ::testing::WithParamInterface<WallCase> {};
 

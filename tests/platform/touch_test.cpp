@@ -155,6 +155,7 @@ struct StickCase {
   glm::vec2 finger;
   glm::vec2 expect;
 };
+void PrintTo(const StickCase& c, std::ostream* os) { *os << c.name; }
 
 class StickValue : public ::testing::TestWithParam<StickCase> {};
 

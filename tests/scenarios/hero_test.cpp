@@ -138,6 +138,7 @@ struct WallRun {
   bool sprint;
   const char* dt;
 };
+void PrintTo(const WallRun& c, std::ostream* os) { *os << c.name; }
 
 class HeroAtAWall : public ::testing::TestWithParam<WallRun> {};
 

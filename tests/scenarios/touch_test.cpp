@@ -39,6 +39,7 @@ struct SamePlay {
   std::string byTouchLayer;
   std::string byFingers;
 };
+void PrintTo(const SamePlay& c, std::ostream* os) { *os << c.name; }
 
 class TouchPlay : public ::testing::TestWithParam<SamePlay> {};
 
@@ -86,6 +87,7 @@ struct BadTouch {
   const char* script;
   const char* message;
 };
+void PrintTo(const BadTouch& c, std::ostream* os) { *os << c.name; }
 
 class TouchScriptError : public ::testing::TestWithParam<BadTouch> {};
 

@@ -166,6 +166,7 @@ struct SceneCase {
   std::string name;
   std::size_t looks;  // at least this many renderers, hidden ones included
 };
+void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.name; }
 
 class SceneLookTest : public ShippedLookTest, public ::testing::WithParamInterface<SceneCase> {};
 
