@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/anim/animator.h"
+#include "platform/anim/controller_asset.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -742,6 +743,52 @@ TEST_F(AnimTest, AnEditedAssetIsReadAgain) {
   Animator* a = e_.createObject("X")->AddComponent<Animator>();
   a->controller = AnimControllerRef(second);
   EXPECT_EQ(state(*a), "Only");
+}
+
+// The controllers of one character share the parameters its code writes.
+TEST_F(AnimTest, AControllerTakesItsParametersFromAnother) {
+  write("anim/Base.json",
+        R"({"parameters": [{"name": "Jump", "type": "bool"}, {"name": "Speed", "type": "float", "default": 2}],
+            "layers": [{"states": [{"name": "Idle"}]}]})");
+  write("anim/Swim.json", R"({"parametersOf": "Base", "parameters": [{"name": "WaterLevel", "type": "float"}],
+            "layers": [{"states": [{"name": "Tread"}]}]})");
+  auto swim = loadControllerAsset(dir_.string(), "Swim");
+  ASSERT_EQ(swim->params.size(), 3u);
+  EXPECT_EQ(swim->params[0].name, "Jump");
+  EXPECT_EQ(swim->params[1].f, 2);
+  EXPECT_EQ(swim->params[2].name, "WaterLevel");
+  EXPECT_GE(swim->param("Speed"), 0);
+
+  struct Bad {
+    const char* name;
+    const char* text;
+    const char* message;
+  };
+  write("anim/Loop.json", R"({"parametersOf": "Swim2", "layers": [{"states": [{"name": "A"}]}]})");
+  write("anim/Swim2.json", R"({"parametersOf": "Loop", "layers": [{"states": [{"name": "A"}]}]})");
+  const Bad bad[] = {
+      {"Ghost", R"({"parametersOf": "Nobody", "layers": [{"states": [{"name": "A"}]}]})", "in anim/Nobody.json:0:0: "},
+      {"Twice", R"({"parametersOf": "Base", "parameters": [{"name": "Jump", "type": "bool"}],
+                   "layers": [{"states": [{"name": "A"}]}]})",
+       "duplicate parameter \"Jump\""},
+      {"Path", R"({"parametersOf": "../Base", "layers": [{"states": [{"name": "A"}]}]})", "expected a plain controller name"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.name);
+    write(std::string("anim/") + b.name + ".json", b.text);
+    try {
+      loadControllerAsset(dir_.string(), b.name);
+      ADD_FAILURE() << "no error";
+    } catch (const ContentError& err) {
+      EXPECT_NE(err.message.find(b.message), std::string::npos) << err.message;
+    }
+  }
+  try {
+    loadControllerAsset(dir_.string(), "Loop");
+    ADD_FAILURE() << "no error for a circle";
+  } catch (const ContentError& err) {
+    EXPECT_NE(err.message.find("in a circle"), std::string::npos) << err.message;
+  }
 }
 
 }  // namespace

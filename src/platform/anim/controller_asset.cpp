@@ -54,7 +54,8 @@ class Parser {
     a->file = doc_.file;
     const Json& root = doc_.root;
     if (!root.is_object()) fail("", "expected a JSON object at the top of the file");
-    keys(root, "", {"parameters", "layers", "model", "fps", "bones"}, "an animation controller");
+    keys(root, "", {"parametersOf", "parameters", "layers", "model", "fps", "bones"}, "an animation controller");
+    if (root.contains("parametersOf")) inherit(text(root, "parametersOf", "", "an animation controller"), *a);
     if (root.contains("parameters")) parameters(root["parameters"], *a);
     a->index();
     if (root.contains("model")) model_ = modelName(root, "");
@@ -264,6 +265,28 @@ class Parser {
     if (!j.is_string() || j.get_ref<const std::string&>().empty())
       fail(ptr + "/" + key, "expected a non-empty text, found " + jsonKind(j));
     return j.get_ref<const std::string&>();
+  }
+
+  // One character's controllers share the parameters its code writes: the
+  // others take them from one asset rather than each keeping a copy.
+  void inherit(const std::string& from, ControllerAsset& a) const {
+    static thread_local std::vector<std::string> reading;
+    if (!plainContentName(from))
+      fail("/parametersOf", "expected a plain controller name, found " + quoteText(from));
+    for (const std::string& n : reading)
+      if (n == from) fail("/parametersOf", "controllers take their parameters from each other in a circle, through \"" + from + "\"");
+    struct Reading {
+      explicit Reading(const std::string& n) { reading.push_back(n); }
+      ~Reading() { reading.pop_back(); }
+    } guard(a.name);
+    std::shared_ptr<const ControllerAsset> base;
+    try {
+      base = loadControllerAsset(contentDir_.empty() ? std::string(".") : contentDir_, from);
+    } catch (const ContentError& err) {
+      fail("/parametersOf", "in anim/" + from + ".json:" + std::to_string(err.line) + ":" + std::to_string(err.column) +
+                                ": " + err.message);
+    }
+    a.params = base->params;
   }
 
   void parameters(const Json& ps, ControllerAsset& a) const {
