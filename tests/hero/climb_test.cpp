@@ -28,11 +28,12 @@ class ClimbTest : public HeroTest {
              {{{"type", "BoxCollider"}, {"size", {1, thick, 1}}, {"center", {0, -thick / 2, 0.5}}}}}};
   }
   // A hero that can climb: its base and climbing controllers have every name the code uses.
-  void loadWith(json objects, bool withClimbAsset = true, json heroFields = json::object()) {
+  // A vector, not a json: a braced list of one json is copied, not wrapped, by some compilers.
+  void loadWith(std::vector<json> objects, bool withClimbAsset = true, json heroFields = json::object()) {
     std::ofstream(dir_ / "anim" / "ClimbTestBase.json") << controller(json::array({state("Idle")}), 1).dump();
     std::ofstream(dir_ / "anim" / "ClimbTestClimb.json") << controller(json::array({state("Hang")}), 1).dump();
     Setup s;
-    s.objects = std::move(objects);
+    s.objects = json(std::move(objects));
     s.hero = std::move(heroFields);
     s.hero["animCtrl"] = {{"baseC", "ClimbTestBase"}};
     if (withClimbAsset) s.hero["animCtrl"]["climb"] = "ClimbTestClimb";
