@@ -139,9 +139,11 @@ TEST_F(HeroMoves, PullsUpFromTheHangToStandingWithTheArmsDown) {
   run(0.3f);
   a->SetBool("Top", true);
   bool kneeUp = false;
-  run(1.5f, [&] { kneeUp = kneeUp || at("RightFoot").y > 0.5f || at("LeftFoot").y > 0.5f; });
+  run(1.5f, [&] {
+    for (const char* knee : {"RightLowerLeg", "LeftLowerLeg"}) kneeUp = kneeUp || at(knee).y > at("Hips").y - 0.2f;
+  });
   EXPECT_EQ(state(), "Top.PullUp");
-  EXPECT_TRUE(kneeUp) << "a foot comes up onto the edge on the way";
+  EXPECT_TRUE(kneeUp) << "a knee comes up over the edge on the way";
   for (const char* hand : {"RightHand", "LeftHand"}) EXPECT_LT(at(hand).y, at("Hips").y) << hand;
   EXPECT_NEAR(at("Head").y, 1.6f, 0.15f) << "standing straight";
   expectNoErrors();
