@@ -149,20 +149,31 @@ TEST_F(HeroMoves, PullsUpFromTheHangToStandingWithTheArmsDown) {
   expectNoErrors();
 }
 
-TEST_F(HeroMoves, HoversWithTheArmsSpreadAndTreadsWaterWithTheHeadUp) {
+TEST_F(HeroMoves, EachMoveHoldsTheBodyWhereItsPlaceNeedsIt) {
   struct Case {
     const char* name;
     const char* controller;
+    const char* flag;  // a bool set to reach the state, or null for the default
     const char* state;
     std::function<void(HeroMoves&)> check;
   };
+  // Running along a wall 0.45 off its face: the feet reach out to it, the head leans away.
+  auto towardsTheWall = [](float side) {
+    return [side](HeroMoves& t) {
+      const float hips = t.at("Hips").x;
+      for (const char* foot : {"RightFoot", "LeftFoot"}) EXPECT_GT(side * (t.at(foot).x - hips), 0.25f) << foot;
+      EXPECT_LT(side * (t.at("Head").x - hips), -0.1f);
+    };
+  };
   const Case cases[] = {
-      {"hover", "HeroFly", "Fly.Hover",
+      {"wall run right", "HeroBase", "WallRunR", "WallRun.RunR", towardsTheWall(1)},
+      {"wall run left", "HeroBase", "WallRunL", "WallRun.RunL", towardsTheWall(-1)},
+      {"hover", "HeroFly", nullptr, "Fly.Hover",
        [](HeroMoves& t) {
          EXPECT_GT(t.at("RightHand").x - t.at("LeftHand").x, 1.2f) << "arms out like wings";
          EXPECT_GT(t.at("RightHand").y, t.at("Hips").y);
        }},
-      {"tread", "HeroSwim", "Swim.Tread",
+      {"tread", "HeroSwim", nullptr, "Swim.Tread",
        [](HeroMoves& t) {
          // The hero floats with its feet 1.6 down: the head is out of the water, the hands in it.
          EXPECT_GT(t.at("Head").y, 1.6f);
@@ -171,7 +182,8 @@ TEST_F(HeroMoves, HoversWithTheArmsSpreadAndTreadsWaterWithTheHeadUp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    hero(c.controller);
+    Animator* a = hero(c.controller);
+    if (c.flag) a->SetBool(c.flag, true);
     run(0.7f);
     ASSERT_EQ(state(), c.state);
     c.check(*this);
