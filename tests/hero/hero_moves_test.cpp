@@ -1,5 +1,5 @@
-// The hero's climbing, swimming and flying controllers posing the ninja:
-// where the hands and feet end up, in metres on the 1.8 m figure.
+// The hero's climbing, wall-run, swimming and flying moves posing the ninja:
+// where the hands, feet and head end up, in metres on the 1.8 m figure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
