@@ -3,6 +3,9 @@
 //   directly, same mesh, same points (goal <= 1.2);
 // - building the level's navigation mesh against loading the level (the scene
 //   load and its first frame, which builds the mesh too) (goal <= 0.1).
+// The load is the game's own: the scene file read and built, the level in
+// play started. Each runs five times and the fastest counts, so a busy
+// machine slowing one of the pair does not decide the ratio.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -83,7 +86,7 @@ void BM_PathQuery(benchmark::State& state) {
   }
   if (found != static_cast<std::size_t>(state.iterations())) state.SkipWithError("a query found no path");
 }
-BENCHMARK(BM_PathQuery);
+BENCHMARK(BM_PathQuery)->Repetitions(5);
 
 void BM_PathQuery_BaselineRawDetour(benchmark::State& state) {
   Level& l = level();
@@ -111,7 +114,7 @@ void BM_PathQuery_BaselineRawDetour(benchmark::State& state) {
   }
   if (found != static_cast<std::size_t>(state.iterations())) state.SkipWithError("a query found no path");
 }
-BENCHMARK(BM_PathQuery_BaselineRawDetour);
+BENCHMARK(BM_PathQuery_BaselineRawDetour)->Repetitions(5);
 
 void BM_NavMeshBuild(benchmark::State& state) {
   Level& l = level();
@@ -119,7 +122,7 @@ void BM_NavMeshBuild(benchmark::State& state) {
     if (!l.surface->Build()) return state.SkipWithError("the build failed");
   state.counters["polys"] = l.surface->mesh()->polygonCount();
 }
-BENCHMARK(BM_NavMeshBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavMeshBuild)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_NavMeshBuild_BaselineLevelLoad(benchmark::State& state) {
   Level& l = level();
@@ -128,7 +131,7 @@ void BM_NavMeshBuild_BaselineLevelLoad(benchmark::State& state) {
     if (!l.surface->built()) return state.SkipWithError("the level built no mesh");
   }
 }
-BENCHMARK(BM_NavMeshBuild_BaselineLevelLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavMeshBuild_BaselineLevelLoad)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include <DetourNavMeshQuery.h>
 #include <Recast.h>
 
+#include "platform/nav/recast_steps.h"
+
 namespace ht {
 
 namespace {
@@ -55,6 +57,30 @@ std::string settingsProblem(const NavBuildSettings& s) {
 }
 
 }  // namespace
+
+void nav::erodeOneCell(rcCompactHeightfield& chf) {
+  const int w = chf.width;
+  std::vector<int> edge;
+  for (int y = 0; y < chf.height; ++y)
+    for (int x = 0; x < w; ++x) {
+      const rcCompactCell& c = chf.cells[x + y * w];
+      for (int i = static_cast<int>(c.index), end = i + static_cast<int>(c.count); i < end; ++i) {
+        if (chf.areas[i] == RC_NULL_AREA) continue;
+        const rcCompactSpan& sp = chf.spans[i];
+        for (int dir = 0; dir < 4; ++dir) {
+          const int con = rcGetCon(sp, dir);
+          if (con == RC_NOT_CONNECTED ||
+              chf.areas[static_cast<int>(chf.cells[x + rcGetDirOffsetX(dir) + (y + rcGetDirOffsetY(dir)) * w].index) +
+                        con] == RC_NULL_AREA) {
+            edge.push_back(i);
+            break;
+          }
+        }
+      }
+    }
+  // Cleared only once all are found: the spans inside the edge stay.
+  for (int i : edge) chf.areas[i] = RC_NULL_AREA;
+}
 
 int NavGeometry::vertex(glm::vec3 p) {
   verts_.insert(verts_.end(), {p.x, p.y, p.z});
@@ -217,7 +243,8 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& g, const NavBuildSett
   w.compact = rcAllocCompactHeightfield();
   if (!w.compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *w.solid, *w.compact))
     return fail("the compact height field");
-  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *w.compact)) return fail("eroding by the agent radius");
+  if (cfg.walkableRadius == 1) nav::erodeOneCell(*w.compact);
+  else if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *w.compact)) return fail("eroding by the agent radius");
   // Monotone regions skip the distance field and the watershed: several times
   // cheaper, and the funnel still finds the shortest way through the polygons.
   if (!rcBuildRegionsMonotone(&ctx, *w.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea))
