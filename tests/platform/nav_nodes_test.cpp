@@ -30,6 +30,7 @@ struct SightCase {
   bool wallBetween;   // a wall on kWallLayer at z = 4
   bool sees;
 };
+void PrintTo(const SightCase& c, std::ostream* os) { *os << c.name; }
 
 class SightTest : public NavNodesTest, public testing::WithParamInterface<SightCase> {};
 

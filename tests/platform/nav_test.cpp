@@ -62,6 +62,7 @@ struct MoverCase {
   std::string name;
   NavTest::Mover mover;
 };
+void PrintTo(const MoverCase& c, std::ostream* os) { *os << c.name; }
 
 class WalkTest : public NavTest, public testing::WithParamInterface<MoverCase> {};
 
@@ -130,6 +131,7 @@ struct NoPathCase {
   glm::vec3 target;
   bool walkingFirst;  // already on its way somewhere else when the order comes
 };
+void PrintTo(const NoPathCase& c, std::ostream* os) { *os << c.name; }
 
 class NoPathTest : public NavTest, public testing::WithParamInterface<NoPathCase> {};
 
@@ -178,6 +180,7 @@ struct BuildFailure {
   std::function<void(NavTest&, NavMeshSurface&)> setup;
   std::string says;  // part of the error line
 };
+void PrintTo(const BuildFailure& c, std::ostream* os) { *os << c.name; }
 
 class BuildFailureTest : public NavTest, public testing::WithParamInterface<BuildFailure> {};
 

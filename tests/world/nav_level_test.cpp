@@ -13,6 +13,7 @@ struct LevelCase {
   std::string name;
   int level;
 };
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
 
 class ChallengeNavTest : public WorldTest, public testing::WithParamInterface<LevelCase> {
  protected:
