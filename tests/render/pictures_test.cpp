@@ -100,6 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
                             "--scene Challenge", "frames 30\n"},
                     Picture{"Blast", R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})",
                             "--scene Challenge", "frames 2\nspawn ColorBomb at #Enemy1\nframes 6\n"},
+                    // The hero in a level: standing, mid-stride, and the limp body left where the
+                    // enemies' kicks took the last of its health.
+                    Picture{"HeroStanding", R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})",
+                            "--scene Challenge", "frames 30\n"},
+                    Picture{"HeroWalking", R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})",
+                            "--scene Challenge", "frames 30\naxis Vertical 1\nwait 0.65\n"},
+                    Picture{"HeroRagdoll", R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})",
+                            "--scene Challenge", "frames 730\n"},
                     // A rewarded video over everything, its countdown running.
                     Picture{"RewardedVideo", R"({"rateUs": 1})", "--scene MainMenu",
                             "wait 1.5\ncall AdsManager AdsManager.ShowRewardedVideo\nframes 3\n"}),

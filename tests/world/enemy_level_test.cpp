@@ -68,6 +68,9 @@ TEST_F(EnemyLevelTest, AHeroOutOfReachLeavesTheEnemyOnItsRouteWithoutKicks) {
   std::filesystem::create_directories(dir_ / "anim");
   std::filesystem::copy_file(std::filesystem::path(HT_CONTENT_DIR) / "bt/Enemy.json", dir_ / "bt/Enemy.json");
   std::filesystem::copy_file(std::filesystem::path(HT_CONTENT_DIR) / "anim/Enemy.json", dir_ / "anim/Enemy.json");
+  // The controller takes its clips from the ninja.
+  std::filesystem::create_directories(dir_ / "models");
+  std::filesystem::copy_file(std::filesystem::path(HT_CONTENT_DIR) / "models/ninja.glb", dir_ / "models/ninja.glb");
   GameManager::PlayerHealth = 10;
   auto box = [](const std::string& name, glm::vec3 pos, glm::vec3 size) {
     return json{{"name", name}, {"position", {pos.x, pos.y, pos.z}},
