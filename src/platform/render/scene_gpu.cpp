@@ -19,6 +19,22 @@ namespace {
 
 const void* offset(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
+// A vertex array over fresh vertex and index buffers, left bound so the
+// caller can point the attributes into the vertex buffer.
+template <class V, class I>
+void uploadArrays(GLuint& vao, GLuint& vbo, GLuint& ibo, const std::vector<V>& vertices, const std::vector<I>& indices) {
+  gl::glGenVertexArrays(1, &vao);
+  gl::glBindVertexArray(vao);
+  gl::glGenBuffers(1, &vbo);
+  gl::glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  gl::glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), vertices.data(),
+                   GL_STATIC_DRAW);
+  gl::glGenBuffers(1, &ibo);
+  gl::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+  gl::glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(I)), indices.data(),
+                   GL_STATIC_DRAW);
+}
+
 }  // namespace
 
 SceneGpu::~SceneGpu() {
@@ -109,12 +125,7 @@ bool SceneGpu::init(bool gles, std::string& err) {
     MeshData d = buildMesh(static_cast<MeshKind>(k));
     Mesh& m = meshes_[k];
     m.indices = static_cast<GLsizei>(d.indices.size());
-    gl::glGenVertexArrays(1, &m.vao);
-    gl::glBindVertexArray(m.vao);
-    gl::glGenBuffers(1, &m.vbo);
-    gl::glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    gl::glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size() * sizeof(MeshVertex)),
-                     d.vertices.data(), GL_STATIC_DRAW);
+    uploadArrays(m.vao, m.vbo, m.ibo, d.vertices, d.indices);
     constexpr GLsizei vs = sizeof(MeshVertex);
     gl::glEnableVertexAttribArray(0);
     gl::glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vs, offset(offsetof(MeshVertex, pos)));
@@ -122,10 +133,6 @@ bool SceneGpu::init(bool gles, std::string& err) {
     gl::glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, vs, offset(offsetof(MeshVertex, normal)));
     gl::glEnableVertexAttribArray(2);
     gl::glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, vs, offset(offsetof(MeshVertex, stretch)));
-    gl::glGenBuffers(1, &m.ibo);
-    gl::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-    gl::glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * sizeof(std::uint16_t)),
-                     d.indices.data(), GL_STATIC_DRAW);
     for (GLuint a = 3; a <= 6; ++a) {
       gl::glEnableVertexAttribArray(a);
       gl::glVertexAttribDivisor(a, 1);
@@ -202,12 +209,7 @@ const SceneGpu::GpuModel& SceneGpu::gpuModel(const std::shared_ptr<const ModelAs
     GpuMesh m;
     m.material = mesh.material;
     m.indices = static_cast<GLsizei>(mesh.indices.size());
-    gl::glGenVertexArrays(1, &m.vao);
-    gl::glBindVertexArray(m.vao);
-    gl::glGenBuffers(1, &m.vbo);
-    gl::glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    gl::glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(ModelVertex)),
-                     mesh.vertices.data(), GL_STATIC_DRAW);
+    uploadArrays(m.vao, m.vbo, m.ibo, mesh.vertices, mesh.indices);
     constexpr GLsizei vs = sizeof(ModelVertex);
     gl::glEnableVertexAttribArray(0);
     gl::glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vs, offset(offsetof(ModelVertex, pos)));
@@ -219,10 +221,6 @@ const SceneGpu::GpuModel& SceneGpu::gpuModel(const std::shared_ptr<const ModelAs
     gl::glVertexAttribIPointer(3, 4, GL_UNSIGNED_BYTE, vs, offset(offsetof(ModelVertex, joints)));
     gl::glEnableVertexAttribArray(4);
     gl::glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, vs, offset(offsetof(ModelVertex, weights)));
-    gl::glGenBuffers(1, &m.ibo);
-    gl::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-    gl::glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
-                     mesh.indices.data(), GL_STATIC_DRAW);
     g.meshes.push_back(m);
   }
   gl::glBindVertexArray(0);
