@@ -169,11 +169,7 @@ BENCHMARK(BM_Pose100Characters_BaselineHandWritten);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter r;
-  benchmark::RunSpecifiedBenchmarks(&r);
-  r.show("posing 100 characters (animator / hand-written)", "BM_Pose100Characters",
-         "BM_Pose100Characters_BaselineHandWritten", 1.5);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runRatios(argc, argv,
+                          {{"posing 100 characters (animator / hand-written)", "BM_Pose100Characters",
+                            "BM_Pose100Characters_BaselineHandWritten", 1.5}});
 }

@@ -90,12 +90,7 @@ BENCHMARK(BM_LogWriteNumbers_BaselineToChars);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.show("Log::write with numbers / to_chars + fwrite", "BM_LogWriteNumbers",
-                "BM_LogWriteNumbers_BaselineToChars", 1.2);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runRatios(argc, argv,
+                          {{"Log::write with numbers / to_chars + fwrite", "BM_LogWriteNumbers",
+                            "BM_LogWriteNumbers_BaselineToChars", 1.2}});
 }

@@ -136,12 +136,8 @@ BENCHMARK(BM_NavMeshBuild_BaselineLevelLoad)->Unit(benchmark::kMillisecond)->Rep
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.show("path query / raw Detour", "BM_PathQuery", "BM_PathQuery_BaselineRawDetour", 1.2);
-  reporter.show("nav mesh build / level load", "BM_NavMeshBuild", "BM_NavMeshBuild_BaselineLevelLoad", 0.1);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runRatios(
+      argc, argv,
+      {{"path query / raw Detour", "BM_PathQuery", "BM_PathQuery_BaselineRawDetour", 1.2},
+       {"nav mesh build / level load", "BM_NavMeshBuild", "BM_NavMeshBuild_BaselineLevelLoad", 0.1}});
 }

@@ -263,14 +263,10 @@ BENCHMARK(BM_BoxDrop_BaselineRawBullet)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.show("Raycast / raw rayTest", "BM_Raycast", "BM_Raycast_BaselineRawBullet", 1.3);
-  reporter.show("short Raycast / raw rayTest", "BM_RaycastShort", "BM_RaycastShort_BaselineRawBullet", 1.3);
-  reporter.show("OverlapSphere / raw contactTest", "BM_OverlapSphere", "BM_OverlapSphere_BaselineRawBullet", 1.3);
-  reporter.show("box drop / raw Bullet", "BM_BoxDrop", "BM_BoxDrop_BaselineRawBullet", 1.1);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runRatios(
+      argc, argv,
+      {{"Raycast / raw rayTest", "BM_Raycast", "BM_Raycast_BaselineRawBullet", 1.3},
+       {"short Raycast / raw rayTest", "BM_RaycastShort", "BM_RaycastShort_BaselineRawBullet", 1.3},
+       {"OverlapSphere / raw contactTest", "BM_OverlapSphere", "BM_OverlapSphere_BaselineRawBullet", 1.3},
+       {"box drop / raw Bullet", "BM_BoxDrop", "BM_BoxDrop_BaselineRawBullet", 1.1}});
 }

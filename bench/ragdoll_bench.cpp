@@ -101,14 +101,11 @@ BENCHMARK(BM_TwentyRagdollsFrame)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.show("limp hero frame / animated hero frame", "BM_LimpHeroFrame", "BM_AnimatedHeroFrame", 3.0);
-  if (auto it = reporter.ns.find("BM_TwentyRagdollsFrame"); it != reporter.ns.end())
-    std::printf("20 ragdolls: %.3f ms of a 16.7 ms frame, %.1f %% (goal <= 25 %%)\n", it->second,
-                100 * it->second / 16.7);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runRatios(
+      argc, argv, {{"limp hero frame / animated hero frame", "BM_LimpHeroFrame", "BM_AnimatedHeroFrame", 3.0}},
+      [](const bench::RatioReporter& r) {
+        if (auto it = r.ns.find("BM_TwentyRagdollsFrame"); it != r.ns.end())
+          std::printf("20 ragdolls: %.3f ms of a 16.7 ms frame, %.1f %% (goal <= 25 %%)\n", it->second,
+                      100 * it->second / 16.7);
+      });
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,5 +31,26 @@ struct RatioReporter : benchmark::ConsoleReporter {
       std::printf("ratio %s: %.3f (goal <= %.1f)\n", what, o->second / b->second, goal);
   }
 };
+
+struct Ratio {
+  const char* what;
+  const char* ours;
+  const char* base;
+  double goal;
+};
+
+// The whole main of a benchmark program: runs what the command line picks,
+// then prints each ratio; `after` may print more from the kept times.
+inline int runRatios(int argc, char** argv, std::initializer_list<Ratio> ratios,
+                     const std::function<void(const RatioReporter&)>& after = {}) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const Ratio& r : ratios) reporter.show(r.what, r.ours, r.base, r.goal);
+  if (after) after(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace bench

@@ -141,11 +141,7 @@ BENCHMARK(BM_Render1000Shapes_BaselineHandLoop)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   Log::get().setSink(nullptr);
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.show("renderer frame of 1000 shapes vs hand loop", "BM_Render1000Shapes",
-                "BM_Render1000Shapes_BaselineHandLoop", 1.5);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runRatios(argc, argv,
+                          {{"renderer frame of 1000 shapes vs hand loop", "BM_Render1000Shapes",
+                            "BM_Render1000Shapes_BaselineHandLoop", 1.5}});
 }

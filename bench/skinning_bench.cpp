@@ -114,11 +114,7 @@ BENCHMARK(BM_SkinMatrices100Characters_BaselineHandLoop);
 
 int main(int argc, char** argv) {
   Log::get().setSink(nullptr);
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.show("joint matrices of 100 characters vs hand loop", "BM_SkinMatrices100Characters",
-                "BM_SkinMatrices100Characters_BaselineHandLoop", 1.5);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runRatios(argc, argv,
+                          {{"joint matrices of 100 characters vs hand loop", "BM_SkinMatrices100Characters",
+                            "BM_SkinMatrices100Characters_BaselineHandLoop", 1.5}});
 }
