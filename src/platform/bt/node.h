@@ -54,27 +54,7 @@ struct Tick {
 
 class Node;
 
-// A node's children: an array in its agent's arena.
-class Kids {
- public:
-  std::size_t size() const { return n_; }
-  bool empty() const { return n_ == 0; }
-  Node* operator[](std::size_t i) const { return p_[i]; }
-  Node* front() const { return p_[0]; }
-  Node** begin() const { return p_; }
-  Node** end() const { return p_ + n_; }
-  void assign(Node** p, std::size_t n) {
-    p_ = p;
-    n_ = n;
-  }
-
- private:
-  Node** p_ = nullptr;
-  std::size_t n_ = 0;
-};
-
-// One agent's nodes side by side in one block, so a tick walks memory that
-// sits together; destroyed with the agent.
+// One agent's leaves side by side in one block, destroyed with the agent.
 class NodeArena {
  public:
   explicit NodeArena(std::size_t bytes) : res_(bytes) {}
@@ -87,49 +67,35 @@ class NodeArena {
     nodes_.push_back(n);
     return n;
   }
-  Node** array(std::size_t n) { return static_cast<Node**>(res_.allocate(n * sizeof(Node*), alignof(Node*))); }
 
  private:
   std::pmr::monotonic_buffer_resource res_;
   std::vector<Node*> nodes_;
 };
 
+// A condition or action as one agent holds it. Composites and decorators
+// are no objects of their own: the agent runs them from its tree's flat
+// layout (see Agent).
 class Node {
  public:
   virtual ~Node() = default;
-  // Ticks the node and records its status (tracing a change).
-  Status tick(Tick& t) {
-    Status s = onTick(t);
-    if (s != status_) [[unlikely]]
-      record(t, s);
-    return s;
-  }
-  // Stops a running node and everything running below it; it becomes idle.
-  void halt(Tick& t) {
-    if (status_ == Status::Running) [[unlikely]]
-      haltRunning(t);
-  }
-  Status status() const { return status_; }
+  Status status() const { return *status_; }
   const std::string& label() const { return *label_; }
   // The text must outlive the node (it is the tree file's).
   void setLabel(const std::string& l) { label_ = &l; }
-  Kids& children() { return children_; }
 
  protected:
   virtual Status onTick(Tick& t) = 0;
-  // Called only on a running node; the default halts running children.
-  virtual void onHalt(Tick& t);
-  void haltChildren(Tick& t, std::size_t from = 0) {
-    for (std::size_t i = from; i < children_.size(); ++i) children_[i]->halt(t);
-  }
-  Kids children_;
+  // Called only on a running node, when a parent stops it early.
+  virtual void onHalt(Tick&) {}
 
  private:
-  void record(Tick& t, Status s);
-  void haltRunning(Tick& t);
-  Status status_ = Status::Idle;
+  friend class Agent;
+  // The agent keeps every node's status in one array; this is our entry.
+  const Status* status_ = &kIdle;
   const std::string* label_ = &kNoLabel;
   static const std::string kNoLabel;
+  static const Status kIdle;
 };
 
 // ---- ports ----
