@@ -109,6 +109,18 @@ void addBuiltinLeaves(Nodes& n) {
 
 // ---- composites and decorators ----
 
+// A leaf child is ticked right here; only composites and decorators take a
+// call of their own.
+inline Status Agent::kid(std::uint32_t i, Tick& t) {
+  const FlatNode& f = flat_[i];
+  if (f.op != Op::Leaf) return run(i, t);
+  State& s = state_[i];
+  Status r = f.tick(*s.leaf, t);
+  if (r != s.status) [[unlikely]]
+    record(i, r, t);
+  return r;
+}
+
 // Ticks node i and records its status, tracing a change.
 Status Agent::run(std::uint32_t i, Tick& t) {
   const FlatNode& f = flat_[i];
@@ -116,7 +128,7 @@ Status Agent::run(std::uint32_t i, Tick& t) {
   Status r = Status::Failure;
   switch (f.op) {
     case Op::Leaf:
-      r = s.leaf->onTick(t);
+      r = f.tick(*s.leaf, t);
       break;
 
     case Op::Sequence:
@@ -127,7 +139,7 @@ Status Agent::run(std::uint32_t i, Tick& t) {
       r = f.op == Op::Sequence ? Status::Success : Status::Failure;
       std::uint32_t c = s.at ? s.at : i + 1;
       for (; c < f.end; c = flat_[c].end) {
-        Status k = run(c, t);
+        Status k = kid(c, t);
         if (k == Status::Running || k == stopAt) {
           r = k;
           break;
@@ -144,7 +156,7 @@ Status Agent::run(std::uint32_t i, Tick& t) {
       const Status goOn = f.op == Op::ReactiveSequence ? Status::Success : Status::Failure;
       r = goOn;
       for (std::uint32_t c = i + 1; c < f.end; c = flat_[c].end) {
-        Status k = run(c, t);
+        Status k = kid(c, t);
         if (k != goOn) {
           stopKids(flat_[c].end, f.end, t);
           r = k;
@@ -159,7 +171,7 @@ Status Agent::run(std::uint32_t i, Tick& t) {
       for (std::uint32_t c = i + 1; c < f.end; c = flat_[c].end, ++n) {
         State& k = state_[c];
         if (k.kept == Status::Idle) {
-          Status x = run(c, t);
+          Status x = kid(c, t);
           if (x != Status::Running) k.kept = x;
         }
         ok += k.kept == Status::Success;
@@ -177,21 +189,21 @@ Status Agent::run(std::uint32_t i, Tick& t) {
     }
 
     case Op::Inverter:
-      r = run(i + 1, t);
+      r = kid(i + 1, t);
       if (r == Status::Success) r = Status::Failure;
       else if (r == Status::Failure) r = Status::Success;
       break;
 
     case Op::ForceSuccess:
     case Op::ForceFailure:
-      r = run(i + 1, t);
+      r = kid(i + 1, t);
       if (r != Status::Running) r = f.op == Op::ForceSuccess ? Status::Success : Status::Failure;
       break;
 
     // One finished run of the child per tick, so a child that succeeds at
     // once cannot hold the frame for ever.
     case Op::Repeat:
-      r = run(i + 1, t);
+      r = kid(i + 1, t);
       if (r == Status::Failure) s.n = 0;
       else if (r == Status::Success) {
         if (f.count >= 0 && ++s.n >= f.count) s.n = 0;
@@ -200,14 +212,14 @@ Status Agent::run(std::uint32_t i, Tick& t) {
       break;
 
     case Op::Retry:
-      r = run(i + 1, t);
+      r = kid(i + 1, t);
       if (r == Status::Failure && ++s.n < f.count) r = Status::Running;
       else if (r != Status::Running) s.n = 0;
       break;
 
     case Op::Timeout:
       if (s.status != Status::Running) s.time = t.time;
-      r = run(i + 1, t);
+      r = kid(i + 1, t);
       if (r == Status::Running && t.time - s.time >= f.seconds) {
         stop(i + 1, t);
         r = Status::Failure;
@@ -221,7 +233,7 @@ Status Agent::run(std::uint32_t i, Tick& t) {
         r = Status::Failure;
         break;
       }
-      r = run(i + 1, t);
+      r = kid(i + 1, t);
       if (r == Status::Success) s.time = t.time + f.seconds;
       break;
   }

@@ -22,6 +22,7 @@
 #include <memory_resource>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -54,7 +55,8 @@ struct Tick {
 
 class Node;
 
-// One agent's leaves side by side in one block, destroyed with the agent.
+// One agent's leaves and node states side by side in one block, destroyed
+// with the agent.
 class NodeArena {
  public:
   explicit NodeArena(std::size_t bytes) : res_(bytes) {}
@@ -66,6 +68,14 @@ class NodeArena {
     T* n = new (res_.allocate(sizeof(T), alignof(T))) T(std::forward<A>(a)...);
     nodes_.push_back(n);
     return n;
+  }
+  // Room for n trivially destructible T, released with the arena.
+  template <class T>
+  T* array(std::size_t n) {
+    static_assert(std::is_trivially_destructible_v<T>);
+    T* p = static_cast<T*>(res_.allocate(n * sizeof(T), alignof(T)));
+    for (std::size_t i = 0; i < n; ++i) new (p + i) T();
+    return p;
   }
 
  private:
@@ -197,6 +207,10 @@ namespace detail {
 // directly, not through the virtual table.
 template <class L>
 class Registered final : public L {
+ public:
+  // The tick without the virtual call, for the agent's loop.
+  static Status tickOf(Node& n, Tick& t) { return static_cast<Registered&>(n).Registered::onTick(t); }
+
  protected:
   Status onTick(Tick& t) override {
     try {
@@ -217,6 +231,8 @@ struct NodeType {
   std::string name;
   Category category = Category::Action;
   std::function<Node*(NodeArena&)> make;
+  Status (*tick)(Node&, Tick&) = nullptr;
+  std::size_t size = 0;  // of one node, with its alignment
   std::vector<PortInfo> ports;
   const PortInfo* port(std::string_view n) const;
 };
@@ -269,6 +285,8 @@ class Nodes {
     t->name = std::move(name);
     t->category = std::is_base_of_v<Condition, L> ? Category::Condition : Category::Action;
     t->make = [](NodeArena& a) -> Node* { return a.make<detail::Registered<L>>(); };
+    t->tick = &detail::Registered<L>::tickOf;
+    t->size = sizeof(detail::Registered<L>) + alignof(detail::Registered<L>);
     LeafBuilder<L> b(*t);
     L::describe(b);
     return insert(std::move(t));

@@ -173,6 +173,7 @@ void flattenInto(const NodeDef& d, std::vector<FlatNode>& out) {
   const std::size_t i = out.size();
   FlatNode f;
   f.op = d.leaf ? Op::Leaf : structural(d.type)->op;
+  f.tick = d.leaf ? d.leaf->tick : nullptr;
   f.count = d.count;
   f.seconds = d.seconds;
   f.def = &d;
@@ -219,16 +220,24 @@ std::shared_ptr<const TreeDef> loadTree(const std::string& contentDir, const std
 
 // ---- agents ----
 
-// A leaf of ours takes well under 128 bytes; a bigger one just opens a second block.
+namespace {
+std::size_t agentBytes(const TreeDef& d, std::size_t stateBytes) {
+  std::size_t n = d.flat.size() * stateBytes;
+  for (const FlatNode& f : d.flat)
+    if (f.op == Op::Leaf) n += f.def->leaf->size;
+  return n;
+}
+}  // namespace
+
 Agent::Agent(std::shared_ptr<const TreeDef> def)
     : def_(std::move(def)),
       flat_(def_->flat.data()),
-      state_(def_->flat.size()),
-      arena_(static_cast<std::size_t>(def_->nodeCount) * 128),
+      arena_(agentBytes(*def_, sizeof(State))),
+      state_(arena_.array<State>(def_->flat.size())),
       memory_(def_->memory) {
-  for (std::size_t i = 0; i < state_.size(); ++i) {
+  for (std::size_t i = 0; i < def_->flat.size(); ++i) {
     State& s = state_[i];
-    const FlatNode& f = def_->flat[i];
+    const FlatNode& f = flat_[i];
     if (f.op == Op::CoolDown) s.time = -1e300;  // ready from the start
     if (f.op != Op::Leaf) continue;
     s.leaf = f.def->leaf->make(arena_);

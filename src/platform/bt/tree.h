@@ -46,7 +46,8 @@ struct FlatNode {
   std::uint32_t end = 0;         // one past the node's subtree
   int count = 0;                 // as NodeDef::count
   float seconds = 0;
-  const NodeDef* def = nullptr;  // the label, and what a leaf is made of
+  Status (*tick)(Node&, Tick&) = nullptr;  // a leaf's
+  const NodeDef* def = nullptr;            // the label, and what a leaf is made of
 };
 
 struct TreeDef {
@@ -101,12 +102,17 @@ class Agent {
   struct State {
     Status status = Status::Idle;
     Status kept = Status::Idle;  // the result a Parallel parent holds for this child
-    std::uint32_t at = 0;        // Sequence, Fallback: the child to go on with (0: the first)
-    int n = 0;                   // Repeat: runs done; Retry: attempts made
-    double time = 0;             // Timeout: when it started; CoolDown: when it is ready again
-    Node* leaf = nullptr;
+    union {
+      std::uint32_t at = 0;  // Sequence, Fallback: the child to go on with (0: the first)
+      int n;                 // Repeat: runs done; Retry: attempts made
+    };
+    union {
+      double time = 0;  // Timeout: when it started; CoolDown: when it is ready again
+      Node* leaf;       // a condition or action: its object
+    };
   };
   Status run(std::uint32_t i, Tick& t);
+  Status kid(std::uint32_t i, Tick& t);
   void stop(std::uint32_t i, Tick& t);
   void stopKids(std::uint32_t from, std::uint32_t end, Tick& t) {
     for (std::uint32_t c = from; c < end; c = flat_[c].end) stop(c, t);
@@ -115,8 +121,8 @@ class Agent {
 
   std::shared_ptr<const TreeDef> def_;
   const FlatNode* flat_;
-  std::vector<State> state_;
-  NodeArena arena_;
+  NodeArena arena_;  // the states first, then the leaves
+  State* state_;
   WorkingMemory memory_;
   double clock_ = 0;
 };
