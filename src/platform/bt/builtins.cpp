@@ -150,7 +150,8 @@ Status Agent::run(std::uint32_t i, Tick& t) {
     }
 
     // Every tick starts again from the first child, so an earlier child that
-    // changes its mind stops the later one that was running.
+    // changes its mind stops the later one that was running. Only the child
+    // that last returned running can still run, so that is the one to stop.
     case Op::ReactiveSequence:
     case Op::ReactiveFallback: {
       const Status goOn = f.op == Op::ReactiveSequence ? Status::Success : Status::Failure;
@@ -158,11 +159,13 @@ Status Agent::run(std::uint32_t i, Tick& t) {
       for (std::uint32_t c = i + 1; c < f.end; c = flat_[c].end) {
         Status k = kid(c, t);
         if (k != goOn) {
-          stopKids(flat_[c].end, f.end, t);
+          if (s.at > c) stop(s.at, t);
+          s.at = k == Status::Running ? c : 0;
           r = k;
           break;
         }
       }
+      if (r == goOn) s.at = 0;
       break;
     }
 
@@ -242,11 +245,9 @@ Status Agent::run(std::uint32_t i, Tick& t) {
   return r;
 }
 
-// Stops node i when it runs, and everything running below it; it becomes idle.
-void Agent::stop(std::uint32_t i, Tick& t) {
+// Stops running node i and everything running below it; it becomes idle.
+void Agent::stopRunning(std::uint32_t i, Tick& t) {
   State& s = state_[i];
-  if (s.status != Status::Running) [[likely]]
-    return;
   const FlatNode& f = flat_[i];
   if (f.op == Op::Leaf) {
     s.leaf->onHalt(t);

@@ -103,7 +103,8 @@ class Agent {
     Status status = Status::Idle;
     Status kept = Status::Idle;  // the result a Parallel parent holds for this child
     union {
-      std::uint32_t at = 0;  // Sequence, Fallback: the child to go on with (0: the first)
+      std::uint32_t at = 0;  // Sequence, Fallback: the child to go on with (0: the first);
+                             // reactive ones: the child that may be running (0: none)
       int n;                 // Repeat: runs done; Retry: attempts made
     };
     union {
@@ -113,7 +114,12 @@ class Agent {
   };
   Status run(std::uint32_t i, Tick& t);
   Status kid(std::uint32_t i, Tick& t);
-  void stop(std::uint32_t i, Tick& t);
+  // Stops node i when it runs.
+  void stop(std::uint32_t i, Tick& t) {
+    if (state_[i].status == Status::Running) [[unlikely]]
+      stopRunning(i, t);
+  }
+  void stopRunning(std::uint32_t i, Tick& t);
   void stopKids(std::uint32_t from, std::uint32_t end, Tick& t) {
     for (std::uint32_t c = from; c < end; c = flat_[c].end) stop(c, t);
   }
