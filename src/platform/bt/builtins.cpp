@@ -115,7 +115,10 @@ inline Status Agent::kid(std::uint32_t i, Tick& t) {
   const FlatNode& f = flat_[i];
   if (f.op != Op::Leaf) return run(i, t);
   State& s = state_[i];
-  Status r = f.tick(*s.leaf, t);
+  // Our own memory writes are the commonest leaves and the cheapest; they
+  // run inline, without the indirect call.
+  constexpr auto setBool = &detail::Registered<SetBool>::tickOf;
+  Status r = f.tick == setBool ? setBool(*s.leaf, t) : f.tick(*s.leaf, t);
   if (r != s.status) [[unlikely]]
     record(i, r, t);
   return r;
