@@ -4,6 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/bt/tree.h"
@@ -64,11 +67,10 @@ const char* kTree = R"({"root":
     {"type": "SetBool", "ports": {"item": "isrun", "value": false}},
     {"type": "SetBool", "ports": {"item": "iswalk", "value": true}}]}]}})";
 
+// The agents' objects, one engine for both sides.
 struct World {
   Engine engine;
   std::vector<GameObject*> objects;
-  std::vector<bt::WorkingMemory*> memories;
-  double time = 0;
   World() {
     for (int i = 0; i < kAgents; ++i) objects.push_back(engine.createObject("Enemy"));
   }
@@ -80,22 +82,29 @@ void perceive(double t, Write write) {
   for (int i = 0; i < kAgents; ++i) write(i, placeOf(i, t), facingOf(i, t));
 }
 
-void BM_TreeAgents(benchmark::State& state) {
-  static const bool once = [] {
-    bt::Nodes::get().add<Near>("Near");
-    bt::Nodes::get().add<InSight>("InSight");
-    return true;
-  }();
-  (void)once;
-  World w;
-  auto def = bt::parseTree(kTree, "bench.json", "bench");
+struct TreeSide {
+  const World& w;
+  double time = 0;
+  std::shared_ptr<const bt::TreeDef> def;
   std::vector<std::unique_ptr<bt::Agent>> agents;
-  for (int i = 0; i < kAgents; ++i) agents.push_back(std::make_unique<bt::Agent>(def));
-  const int pos = def->memory.find("pos"), facing = def->memory.find("facing");
+  int pos = -1, facing = -1;
   const std::string path = "Enemy";
-  for (auto _ : state) {
-    w.time += kDt;
-    perceive(w.time, [&](int i, glm::vec3 p, glm::vec3 f) {
+
+  explicit TreeSide(const World& world) : w(world) {
+    static const bool once = [] {
+      bt::Nodes::get().add<Near>("Near");
+      bt::Nodes::get().add<InSight>("InSight");
+      return true;
+    }();
+    (void)once;
+    def = bt::parseTree(kTree, "bench.json", "bench");
+    for (int i = 0; i < kAgents; ++i) agents.push_back(std::make_unique<bt::Agent>(def));
+    pos = def->memory.find("pos");
+    facing = def->memory.find("facing");
+  }
+  void frame() {
+    time += kDt;
+    perceive(time, [&](int i, glm::vec3 p, glm::vec3 f) {
       agents[static_cast<std::size_t>(i)]->memory().set(pos, p);
       agents[static_cast<std::size_t>(i)]->memory().set(facing, f);
     });
@@ -104,12 +113,8 @@ void BM_TreeAgents(benchmark::State& state) {
       a.tick(*w.objects[static_cast<std::size_t>(i)], nullptr, kDt, path);
     }
   }
-  int kicking = 0;
-  for (auto& a : agents) kicking += a->memory().GetBool("iskick");
-  state.counters["nodes"] = def->nodeCount;
-  state.counters["kicking_at_end"] = kicking;
-}
-BENCHMARK(BM_TreeAgents);
+  const bt::WorkingMemory& memory(int i) const { return agents[static_cast<std::size_t>(i)]->memory(); }
+};
 
 // The same decisions written out by hand, writing the same memory items.
 struct HandEnemy {
@@ -161,42 +166,93 @@ struct HandEnemy {
   }
 };
 
-void BM_TreeAgents_BaselineHandWritten(benchmark::State& state) {
-  World w;
-  std::vector<bt::WorkingMemory> memories(kAgents);
-  std::vector<HandEnemy> enemies(kAgents);
-  for (int i = 0; i < kAgents; ++i) {
-    auto& m = memories[static_cast<std::size_t>(i)];
-    auto& e = enemies[static_cast<std::size_t>(i)];
-    e.pos = m.declare("pos", bt::Kind::Vector);
-    e.isrun = m.declare("isrun", bt::Kind::Bool);
-    e.iskick = m.declare("iskick", bt::Kind::Bool);
-    e.iswalk = m.declare("iswalk", bt::Kind::Bool);
-    e.facing = m.declare("facing", bt::Kind::Vector);
+struct HandSide {
+  const World& w;
+  double time = 0;
+  std::vector<bt::WorkingMemory> memories;
+  std::vector<HandEnemy> enemies;
+
+  explicit HandSide(const World& world) : w(world), memories(kAgents), enemies(kAgents) {
+    for (int i = 0; i < kAgents; ++i) {
+      auto& m = memories[static_cast<std::size_t>(i)];
+      auto& e = enemies[static_cast<std::size_t>(i)];
+      e.pos = m.declare("pos", bt::Kind::Vector);
+      e.isrun = m.declare("isrun", bt::Kind::Bool);
+      e.iskick = m.declare("iskick", bt::Kind::Bool);
+      e.iswalk = m.declare("iswalk", bt::Kind::Bool);
+      e.facing = m.declare("facing", bt::Kind::Vector);
+    }
   }
-  for (auto _ : state) {
-    w.time += kDt;
-    perceive(w.time, [&](int i, glm::vec3 p, glm::vec3 f) {
+  void frame() {
+    time += kDt;
+    perceive(time, [&](int i, glm::vec3 p, glm::vec3 f) {
       auto& e = enemies[static_cast<std::size_t>(i)];
       memories[static_cast<std::size_t>(i)].set(e.pos, p);
       memories[static_cast<std::size_t>(i)].set(e.facing, f);
     });
     for (int i = 0; i < kAgents; ++i) {
       benchmark::DoNotOptimize(w.objects[static_cast<std::size_t>(i)]);
-      enemies[static_cast<std::size_t>(i)].update(memories[static_cast<std::size_t>(i)], w.time);
+      enemies[static_cast<std::size_t>(i)].update(memories[static_cast<std::size_t>(i)], time);
     }
   }
-  int kicking = 0;
-  for (auto& m : memories) kicking += m.GetBool("iskick");
-  state.counters["kicking_at_end"] = kicking;
+  const bt::WorkingMemory& memory(int i) const { return memories[static_cast<std::size_t>(i)]; }
+};
+
+template <class Side>
+int kickingNow(const Side& s) {
+  int n = 0;
+  for (int i = 0; i < kAgents; ++i) n += s.memory(i).GetBool("iskick");
+  return n;
+}
+
+void BM_TreeAgents(benchmark::State& state) {
+  World w;
+  TreeSide s(w);
+  for (auto _ : state) s.frame();
+  state.counters["nodes"] = s.def->nodeCount;
+  state.counters["kicking_at_end"] = kickingNow(s);
+}
+BENCHMARK(BM_TreeAgents);
+
+void BM_TreeAgents_BaselineHandWritten(benchmark::State& state) {
+  World w;
+  HandSide s(w);
+  for (auto _ : state) s.frame();
+  state.counters["kicking_at_end"] = kickingNow(s);
 }
 BENCHMARK(BM_TreeAgents_BaselineHandWritten);
+
+// The ratio means something only while both sides decide alike: run them
+// side by side for a while and compare every flag of every agent each frame.
+bool sameDecisions(int frames) {
+  World w;
+  TreeSide tree(w);
+  HandSide hand(w);
+  int kicks = 0;
+  for (int f = 1; f <= frames; ++f) {
+    tree.frame();
+    hand.frame();
+    for (int i = 0; i < kAgents; ++i)
+      for (const char* flag : {"isrun", "iswalk", "iskick"}) {
+        bool a = tree.memory(i).GetBool(flag), b = hand.memory(i).GetBool(flag);
+        if (a != b) {
+          std::printf("error: the tree and the hand-written enemies differ: frame %d, agent %d, %s %d against %d\n", f,
+                      i, flag, a, b);
+          return false;
+        }
+      }
+    kicks += kickingNow(hand);
+  }
+  std::printf("decisions: the same for %d agents over %d frames (%d kicking agent-frames)\n", kAgents, frames, kicks);
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!sameDecisions(3600)) return 1;
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.show("200 tree agents / hand-written state machine", "BM_TreeAgents", "BM_TreeAgents_BaselineHandWritten", 1.5);

@@ -119,6 +119,17 @@ std::vector<TickCase> tickCases() {
       {"CoolDownFailsWithoutTickingUntilItIsOver", node("CoolDown", check("a"), "\"seconds\": 0.25, "),
        {{"a", S}, {"a", F}, {"a", F}, {"a", S}}},
       {"CoolDownStartsOnlyAfterASuccess", node("CoolDown", check("a"), "\"seconds\": 0.25, "), {{"", F}, {"a", S}}},
+      // A reactive parent that switches away stops the running branch, which
+      // starts from scratch when it is ticked again.
+      {"AHaltedSequenceStartsAgainFromItsFirstChild",
+       node("ReactiveFallback", check("a") + ", " + node("Sequence", check("b") + ", " + wait(0.15f))),
+       {{"b", R}, {"a", S}, {"", F}}},
+      {"AHaltedParallelForgetsWhatItsChildrenReturned",
+       node("ReactiveFallback", check("a") + ", " + node("Parallel", check("b") + ", " + wait(0.15f), "\"successThreshold\": 2, ")),
+       {{"b", R}, {"a", S}, {"", F}}},
+      {"AHaltedRetryHasAllItsAttemptsAgain",
+       node("ReactiveFallback", check("a") + ", " + node("Retry", check("b"), "\"attempts\": 2, ")),
+       {{"", R}, {"a", S}, {"", R}}},
   };
 }
 

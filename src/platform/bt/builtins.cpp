@@ -2,236 +2,13 @@
 // only touch the working memory and the clock.
 #include "platform/bt/builtins.h"
 
+#include <algorithm>
+
+#include "platform/core/log.h"
 #include "platform/core/random.h"
 
 namespace ht::bt {
 namespace {
-
-class Sequence : public Node {
- protected:
-  Status onTick(Tick& t) override {
-    while (cur_ < children_.size()) {
-      Status s = children_[cur_]->tick(t);
-      if (s == Status::Running) return s;
-      if (s == Status::Failure) {
-        cur_ = 0;
-        return s;
-      }
-      ++cur_;
-    }
-    cur_ = 0;
-    return Status::Success;
-  }
-  void onHalt(Tick& t) override {
-    haltChildren(t);
-    cur_ = 0;
-  }
-  std::size_t cur_ = 0;
-};
-
-class Fallback : public Sequence {
- protected:
-  Status onTick(Tick& t) override {
-    while (cur_ < children_.size()) {
-      Status s = children_[cur_]->tick(t);
-      if (s == Status::Running) return s;
-      if (s == Status::Success) {
-        cur_ = 0;
-        return s;
-      }
-      ++cur_;
-    }
-    cur_ = 0;
-    return Status::Failure;
-  }
-};
-
-// Every tick starts again from the first child, so an earlier child that
-// changes its mind stops the later one that was running.
-class ReactiveSequence : public Node {
- protected:
-  Status onTick(Tick& t) override {
-    for (std::size_t i = 0; i < children_.size(); ++i) {
-      Status s = children_[i]->tick(t);
-      if (s != Status::Success) {
-        haltChildren(t, i + 1);
-        return s;
-      }
-    }
-    return Status::Success;
-  }
-};
-
-class ReactiveFallback : public Node {
- protected:
-  Status onTick(Tick& t) override {
-    for (std::size_t i = 0; i < children_.size(); ++i) {
-      Status s = children_[i]->tick(t);
-      if (s != Status::Failure) {
-        haltChildren(t, i + 1);
-        return s;
-      }
-    }
-    return Status::Failure;
-  }
-};
-
-class Parallel : public Node {
- public:
-  explicit Parallel(int threshold) : threshold_(threshold) {}
-
- protected:
-  Status onTick(Tick& t) override {
-    const int n = static_cast<int>(children_.size());
-    const int need = threshold_ > 0 ? std::min(threshold_, n) : n;
-    done_.resize(children_.size(), Status::Idle);
-    int ok = 0, failed = 0;
-    for (std::size_t i = 0; i < children_.size(); ++i) {
-      if (done_[i] == Status::Idle) {
-        Status s = children_[i]->tick(t);
-        if (s != Status::Running) done_[i] = s;
-      }
-      ok += done_[i] == Status::Success;
-      failed += done_[i] == Status::Failure;
-    }
-    if (ok >= need || failed > n - need) {
-      finish(t);
-      return ok >= need ? Status::Success : Status::Failure;
-    }
-    return Status::Running;
-  }
-  void onHalt(Tick& t) override { finish(t); }
-
- private:
-  void finish(Tick& t) {
-    haltChildren(t);
-    done_.assign(children_.size(), Status::Idle);
-  }
-  int threshold_;
-  std::vector<Status> done_;
-};
-
-class Decorator : public Node {
- protected:
-  Node& child() { return *children_.front(); }
-};
-
-class Inverter : public Decorator {
- protected:
-  Status onTick(Tick& t) override {
-    Status s = child().tick(t);
-    if (s == Status::Success) return Status::Failure;
-    if (s == Status::Failure) return Status::Success;
-    return s;
-  }
-};
-
-class Force : public Decorator {
- public:
-  explicit Force(Status result) : result_(result) {}
-
- protected:
-  Status onTick(Tick& t) override {
-    Status s = child().tick(t);
-    return s == Status::Running ? s : result_;
-  }
-
- private:
-  Status result_;
-};
-
-// One finished run of the child per tick, so a child that succeeds at once
-// cannot hold the frame for ever.
-class Repeat : public Decorator {
- public:
-  explicit Repeat(int count) : count_(count) {}
-
- protected:
-  Status onTick(Tick& t) override {
-    Status s = child().tick(t);
-    if (s == Status::Running) return s;
-    if (s == Status::Failure) {
-      done_ = 0;
-      return s;
-    }
-    if (count_ >= 0 && ++done_ >= count_) {
-      done_ = 0;
-      return Status::Success;
-    }
-    return Status::Running;
-  }
-  void onHalt(Tick& t) override {
-    haltChildren(t);
-    done_ = 0;
-  }
-
- private:
-  int count_;
-  int done_ = 0;
-};
-
-class Retry : public Decorator {
- public:
-  explicit Retry(int attempts) : attempts_(attempts) {}
-
- protected:
-  Status onTick(Tick& t) override {
-    Status s = child().tick(t);
-    if (s == Status::Running) return s;
-    if (s == Status::Success || ++tries_ >= attempts_) {
-      tries_ = 0;
-      return s;
-    }
-    return Status::Running;
-  }
-  void onHalt(Tick& t) override {
-    haltChildren(t);
-    tries_ = 0;
-  }
-
- private:
-  int attempts_;
-  int tries_ = 0;
-};
-
-class Timeout : public Decorator {
- public:
-  explicit Timeout(float seconds) : seconds_(seconds) {}
-
- protected:
-  Status onTick(Tick& t) override {
-    if (status() != Status::Running) start_ = t.time;
-    Status s = child().tick(t);
-    if (s == Status::Running && t.time - start_ >= seconds_) {
-      child().halt(t);
-      return Status::Failure;
-    }
-    return s;
-  }
-
- private:
-  float seconds_;
-  double start_ = 0;
-};
-
-// After the child succeeds it fails at once, without ticking the child,
-// until the cool-down is over.
-class CoolDown : public Decorator {
- public:
-  explicit CoolDown(float seconds) : seconds_(seconds) {}
-
- protected:
-  Status onTick(Tick& t) override {
-    if (child().status() != Status::Running && t.time < readyAt_) return Status::Failure;
-    Status s = child().tick(t);
-    if (s == Status::Success) readyAt_ = t.time + seconds_;
-    return s;
-  }
-
- private:
-  float seconds_;
-  double readyAt_ = -1e300;
-};
 
 // ---- leaves ----
 
@@ -298,22 +75,18 @@ struct HoldBool : Action {
 
 const std::vector<Structural>& table() {
   static const std::vector<Structural> t = {
-      {"Sequence", Category::Composite, {}, [](const NodeDef&, NodeArena& a) -> Node* { return a.make<Sequence>(); }},
-      {"Fallback", Category::Composite, {}, [](const NodeDef&, NodeArena& a) -> Node* { return a.make<Fallback>(); }},
-      {"ReactiveSequence", Category::Composite, {}, [](const NodeDef&, NodeArena& a) -> Node* { return a.make<ReactiveSequence>(); }},
-      {"ReactiveFallback", Category::Composite, {}, [](const NodeDef&, NodeArena& a) -> Node* { return a.make<ReactiveFallback>(); }},
-      {"Parallel", Category::Composite, "successThreshold",
-       [](const NodeDef& d, NodeArena& a) -> Node* { return a.make<Parallel>(d.count); }},
-      {"Inverter", Category::Decorator, {}, [](const NodeDef&, NodeArena& a) -> Node* { return a.make<Inverter>(); }},
-      {"ForceSuccess", Category::Decorator, {},
-       [](const NodeDef&, NodeArena& a) -> Node* { return a.make<Force>(Status::Success); }},
-      {"ForceFailure", Category::Decorator, {},
-       [](const NodeDef&, NodeArena& a) -> Node* { return a.make<Force>(Status::Failure); }},
-      {"Repeat", Category::Decorator, "count", [](const NodeDef& d, NodeArena& a) -> Node* { return a.make<Repeat>(d.count); }},
-      {"Retry", Category::Decorator, "attempts", [](const NodeDef& d, NodeArena& a) -> Node* { return a.make<Retry>(d.count); }},
-      {"Timeout", Category::Decorator, "seconds", [](const NodeDef& d, NodeArena& a) -> Node* { return a.make<Timeout>(d.seconds); }},
-      {"CoolDown", Category::Decorator, "seconds",
-       [](const NodeDef& d, NodeArena& a) -> Node* { return a.make<CoolDown>(d.seconds); }},
+      {"Sequence", Category::Composite, {}, Op::Sequence},
+      {"Fallback", Category::Composite, {}, Op::Fallback},
+      {"ReactiveSequence", Category::Composite, {}, Op::ReactiveSequence},
+      {"ReactiveFallback", Category::Composite, {}, Op::ReactiveFallback},
+      {"Parallel", Category::Composite, "successThreshold", Op::Parallel},
+      {"Inverter", Category::Decorator, {}, Op::Inverter},
+      {"ForceSuccess", Category::Decorator, {}, Op::ForceSuccess},
+      {"ForceFailure", Category::Decorator, {}, Op::ForceFailure},
+      {"Repeat", Category::Decorator, "count", Op::Repeat},
+      {"Retry", Category::Decorator, "attempts", Op::Retry},
+      {"Timeout", Category::Decorator, "seconds", Op::Timeout},
+      {"CoolDown", Category::Decorator, "seconds", Op::CoolDown},
   };
   return t;
 }
@@ -332,6 +105,169 @@ void addBuiltinLeaves(Nodes& n) {
   n.add<CheckBool>("CheckBool");
   n.add<Wait>("Wait");
   n.add<HoldBool>("HoldBool");
+}
+
+// ---- composites and decorators ----
+
+// A leaf child is ticked right here; only composites and decorators take a
+// call of their own.
+inline Status Agent::kid(std::uint32_t i, Tick& t) {
+  const FlatNode& f = flat_[i];
+  if (f.op != Op::Leaf) return run(i, t);
+  State& s = state_[i];
+  // Our own memory writes are the commonest leaves and the cheapest; they
+  // run inline, without the indirect call.
+  constexpr auto setBool = &detail::Registered<SetBool>::tickOf;
+  Status r = f.tick == setBool ? setBool(*s.leaf, t) : f.tick(*s.leaf, t);
+  if (r != s.status) [[unlikely]]
+    record(i, r, t);
+  return r;
+}
+
+// Ticks node i and records its status, tracing a change.
+Status Agent::run(std::uint32_t i, Tick& t) {
+  const FlatNode& f = flat_[i];
+  State& s = state_[i];
+  Status r = Status::Failure;
+  switch (f.op) {
+    case Op::Leaf:
+      r = f.tick(*s.leaf, t);
+      break;
+
+    case Op::Sequence:
+    case Op::Fallback: {
+      // Goes on with the child that was running, without checking the
+      // earlier ones again.
+      const Status stopAt = f.op == Op::Sequence ? Status::Failure : Status::Success;
+      r = f.op == Op::Sequence ? Status::Success : Status::Failure;
+      std::uint32_t c = s.at ? s.at : i + 1;
+      for (; c < f.end; c = flat_[c].end) {
+        Status k = kid(c, t);
+        if (k == Status::Running || k == stopAt) {
+          r = k;
+          break;
+        }
+      }
+      s.at = r == Status::Running ? c : 0;
+      break;
+    }
+
+    // Every tick starts again from the first child, so an earlier child that
+    // changes its mind stops the later one that was running. Only the child
+    // that last returned running can still run, so that is the one to stop.
+    case Op::ReactiveSequence:
+    case Op::ReactiveFallback: {
+      const Status goOn = f.op == Op::ReactiveSequence ? Status::Success : Status::Failure;
+      r = goOn;
+      for (std::uint32_t c = i + 1; c < f.end; c = flat_[c].end) {
+        Status k = kid(c, t);
+        if (k != goOn) {
+          if (s.at > c) stop(s.at, t);
+          s.at = k == Status::Running ? c : 0;
+          r = k;
+          break;
+        }
+      }
+      if (r == goOn) s.at = 0;
+      break;
+    }
+
+    case Op::Parallel: {
+      int n = 0, ok = 0, failed = 0;
+      for (std::uint32_t c = i + 1; c < f.end; c = flat_[c].end, ++n) {
+        State& k = state_[c];
+        if (k.kept == Status::Idle) {
+          Status x = kid(c, t);
+          if (x != Status::Running) k.kept = x;
+        }
+        ok += k.kept == Status::Success;
+        failed += k.kept == Status::Failure;
+      }
+      const int need = f.count > 0 ? std::min(f.count, n) : n;
+      if (ok >= need || failed > n - need) {
+        stopKids(i + 1, f.end, t);
+        for (std::uint32_t c = i + 1; c < f.end; c = flat_[c].end) state_[c].kept = Status::Idle;
+        r = ok >= need ? Status::Success : Status::Failure;
+      } else {
+        r = Status::Running;
+      }
+      break;
+    }
+
+    case Op::Inverter:
+      r = kid(i + 1, t);
+      if (r == Status::Success) r = Status::Failure;
+      else if (r == Status::Failure) r = Status::Success;
+      break;
+
+    case Op::ForceSuccess:
+    case Op::ForceFailure:
+      r = kid(i + 1, t);
+      if (r != Status::Running) r = f.op == Op::ForceSuccess ? Status::Success : Status::Failure;
+      break;
+
+    // One finished run of the child per tick, so a child that succeeds at
+    // once cannot hold the frame for ever.
+    case Op::Repeat:
+      r = kid(i + 1, t);
+      if (r == Status::Failure) s.n = 0;
+      else if (r == Status::Success) {
+        if (f.count >= 0 && ++s.n >= f.count) s.n = 0;
+        else r = Status::Running;
+      }
+      break;
+
+    case Op::Retry:
+      r = kid(i + 1, t);
+      if (r == Status::Failure && ++s.n < f.count) r = Status::Running;
+      else if (r != Status::Running) s.n = 0;
+      break;
+
+    case Op::Timeout:
+      if (s.status != Status::Running) s.time = t.time;
+      r = kid(i + 1, t);
+      if (r == Status::Running && t.time - s.time >= f.seconds) {
+        stop(i + 1, t);
+        r = Status::Failure;
+      }
+      break;
+
+    // After the child succeeds it fails at once, without ticking the child,
+    // until the cool-down is over.
+    case Op::CoolDown:
+      if (state_[i + 1].status != Status::Running && t.time < s.time) {
+        r = Status::Failure;
+        break;
+      }
+      r = kid(i + 1, t);
+      if (r == Status::Success) s.time = t.time + f.seconds;
+      break;
+  }
+  if (r != s.status) [[unlikely]]
+    record(i, r, t);
+  return r;
+}
+
+// Stops running node i and everything running below it; it becomes idle.
+void Agent::stopRunning(std::uint32_t i, Tick& t) {
+  State& s = state_[i];
+  const FlatNode& f = flat_[i];
+  if (f.op == Op::Leaf) {
+    s.leaf->onHalt(t);
+  } else {
+    stopKids(i + 1, f.end, t);
+    s.at = 0;
+    s.n = 0;
+    if (f.op == Op::Parallel)
+      for (std::uint32_t c = i + 1; c < f.end; c = flat_[c].end) state_[c].kept = Status::Idle;
+  }
+  record(i, Status::Idle, t);
+}
+
+void Agent::record(std::uint32_t i, Status s, Tick& t) {
+  state_[i].status = s;
+  Log& log = Log::get();
+  if (log.tracing()) log.trace("bt ", t.path, " ", flat_[i].def->label, " ", statusName(s));
 }
 
 }  // namespace ht::bt

@@ -1,7 +1,5 @@
 #pragma once
 // The node kinds the package itself provides.
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,12 +8,12 @@
 namespace ht::bt {
 
 // A composite or decorator: its one parameter key (empty when it has none)
-// and how to make it from the file's description.
+// and what the agent runs for it.
 struct Structural {
   std::string name;
   Category category;
   std::string param;
-  std::function<Node*(const NodeDef&, NodeArena&)> make;
+  Op op;
 };
 const Structural* structural(std::string_view name);
 

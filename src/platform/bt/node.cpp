@@ -1,8 +1,8 @@
 #include "platform/bt/node.h"
 
-#include "platform/bt/builtins.h"
-
 #include <stdexcept>
+
+#include "platform/bt/builtins.h"
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -19,25 +19,12 @@ const char* statusName(Status s) {
   return "?";
 }
 
-void Node::record(Tick& t, Status s) {
-  if (s == status_) return;
-  status_ = s;
-  Log& log = Log::get();
-  if (log.tracing()) log.trace("bt ", t.path, " ", *label_, " ", statusName(s));
-}
-
 const std::string Node::kNoLabel;
+const Status Node::kIdle = Status::Idle;
 
 NodeArena::~NodeArena() {
   for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) (*it)->~Node();
 }
-
-void Node::haltRunning(Tick& t) {
-  onHalt(t);
-  record(t, Status::Idle);
-}
-
-void Node::onHalt(Tick& t) { haltChildren(t); }
 
 Status leafStopped(Tick& t, const Node& n, const StopHandler& e) {
   if (Engine* eng = Engine::currentOrNull(); eng && t.owner)

@@ -22,6 +22,7 @@
 #include <memory_resource>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -54,27 +55,8 @@ struct Tick {
 
 class Node;
 
-// A node's children: an array in its agent's arena.
-class Kids {
- public:
-  std::size_t size() const { return n_; }
-  bool empty() const { return n_ == 0; }
-  Node* operator[](std::size_t i) const { return p_[i]; }
-  Node* front() const { return p_[0]; }
-  Node** begin() const { return p_; }
-  Node** end() const { return p_ + n_; }
-  void assign(Node** p, std::size_t n) {
-    p_ = p;
-    n_ = n;
-  }
-
- private:
-  Node** p_ = nullptr;
-  std::size_t n_ = 0;
-};
-
-// One agent's nodes side by side in one block, so a tick walks memory that
-// sits together; destroyed with the agent.
+// One agent's leaves and node states side by side in one block, destroyed
+// with the agent.
 class NodeArena {
  public:
   explicit NodeArena(std::size_t bytes) : res_(bytes) {}
@@ -87,49 +69,43 @@ class NodeArena {
     nodes_.push_back(n);
     return n;
   }
-  Node** array(std::size_t n) { return static_cast<Node**>(res_.allocate(n * sizeof(Node*), alignof(Node*))); }
+  // Room for n trivially destructible T, released with the arena.
+  template <class T>
+  T* array(std::size_t n) {
+    static_assert(std::is_trivially_destructible_v<T>);
+    T* p = static_cast<T*>(res_.allocate(n * sizeof(T), alignof(T)));
+    for (std::size_t i = 0; i < n; ++i) new (p + i) T();
+    return p;
+  }
 
  private:
   std::pmr::monotonic_buffer_resource res_;
   std::vector<Node*> nodes_;
 };
 
+// A condition or action as one agent holds it. Composites and decorators
+// are no objects of their own: the agent runs them from its tree's flat
+// layout (see Agent).
 class Node {
  public:
   virtual ~Node() = default;
-  // Ticks the node and records its status (tracing a change).
-  Status tick(Tick& t) {
-    Status s = onTick(t);
-    if (s != status_) [[unlikely]]
-      record(t, s);
-    return s;
-  }
-  // Stops a running node and everything running below it; it becomes idle.
-  void halt(Tick& t) {
-    if (status_ == Status::Running) [[unlikely]]
-      haltRunning(t);
-  }
-  Status status() const { return status_; }
+  Status status() const { return *status_; }
   const std::string& label() const { return *label_; }
   // The text must outlive the node (it is the tree file's).
   void setLabel(const std::string& l) { label_ = &l; }
-  Kids& children() { return children_; }
 
  protected:
   virtual Status onTick(Tick& t) = 0;
-  // Called only on a running node; the default halts running children.
-  virtual void onHalt(Tick& t);
-  void haltChildren(Tick& t, std::size_t from = 0) {
-    for (std::size_t i = from; i < children_.size(); ++i) children_[i]->halt(t);
-  }
-  Kids children_;
+  // Called only on a running node, when a parent stops it early.
+  virtual void onHalt(Tick&) {}
 
  private:
-  void record(Tick& t, Status s);
-  void haltRunning(Tick& t);
-  Status status_ = Status::Idle;
+  friend class Agent;
+  // The agent keeps every node's status in one array; this is our entry.
+  const Status* status_ = &kIdle;
   const std::string* label_ = &kNoLabel;
   static const std::string kNoLabel;
+  static const Status kIdle;
 };
 
 // ---- ports ----
@@ -231,6 +207,10 @@ namespace detail {
 // directly, not through the virtual table.
 template <class L>
 class Registered final : public L {
+ public:
+  // The tick without the virtual call, for the agent's loop.
+  static Status tickOf(Node& n, Tick& t) { return static_cast<Registered&>(n).Registered::onTick(t); }
+
  protected:
   Status onTick(Tick& t) override {
     try {
@@ -251,6 +231,8 @@ struct NodeType {
   std::string name;
   Category category = Category::Action;
   std::function<Node*(NodeArena&)> make;
+  Status (*tick)(Node&, Tick&) = nullptr;
+  std::size_t size = 0;  // of one node, with its alignment
   std::vector<PortInfo> ports;
   const PortInfo* port(std::string_view n) const;
 };
@@ -303,6 +285,8 @@ class Nodes {
     t->name = std::move(name);
     t->category = std::is_base_of_v<Condition, L> ? Category::Condition : Category::Action;
     t->make = [](NodeArena& a) -> Node* { return a.make<detail::Registered<L>>(); };
+    t->tick = &detail::Registered<L>::tickOf;
+    t->size = sizeof(detail::Registered<L>) + alignof(detail::Registered<L>);
     LeafBuilder<L> b(*t);
     L::describe(b);
     return insert(std::move(t));

@@ -55,6 +55,7 @@ class Parser : public PortBinder {
     if (root.contains("memory")) memory(root["memory"], doc_.child(0, "memory"));
     if (!root.contains("root")) fail(0, "a behaviour tree needs \"root\"");
     def_->root = node(root["root"], doc_.child(0, "root"));
+    def_->flatten();
     return def_;
   }
 
@@ -168,19 +169,17 @@ class Parser : public PortBinder {
   JNode at_ = 0;
 };
 
-Node* make(const NodeDef& d, NodeArena& arena) {
-  Node* n;
-  if (d.leaf) {
-    n = d.leaf->make(arena);
-    for (auto& apply : d.ports) apply(*n);
-  } else {
-    n = structural(d.type)->make(d, arena);
-    Node** kids = arena.array(d.children.size());
-    for (std::size_t i = 0; i < d.children.size(); ++i) kids[i] = make(d.children[i], arena);
-    n->children().assign(kids, d.children.size());
-  }
-  n->setLabel(d.label);
-  return n;
+void flattenInto(const NodeDef& d, std::vector<FlatNode>& out) {
+  const std::size_t i = out.size();
+  FlatNode f;
+  f.op = d.leaf ? Op::Leaf : structural(d.type)->op;
+  f.tick = d.leaf ? d.leaf->tick : nullptr;
+  f.count = d.count;
+  f.seconds = d.seconds;
+  f.def = &d;
+  out.push_back(f);
+  for (const NodeDef& c : d.children) flattenInto(c, out);
+  out[i].end = static_cast<std::uint32_t>(out.size());
 }
 
 struct CacheEntry {
@@ -191,7 +190,10 @@ struct CacheEntry {
 
 }  // namespace
 
-Node* TreeDef::instantiate(NodeArena& arena) const { return make(root, arena); }
+void TreeDef::flatten() {
+  flat.clear();
+  flattenInto(root, flat);
+}
 
 std::shared_ptr<const TreeDef> parseTree(const std::string& text, const std::string& file, const std::string& name) {
   auto doc = JsonDoc::parse(text, file);
@@ -218,22 +220,42 @@ std::shared_ptr<const TreeDef> loadTree(const std::string& contentDir, const std
 
 // ---- agents ----
 
-// A node of ours takes well under 128 bytes; a bigger one just opens a second block.
+namespace {
+std::size_t agentBytes(const TreeDef& d, std::size_t stateBytes) {
+  std::size_t n = d.flat.size() * stateBytes;
+  for (const FlatNode& f : d.flat)
+    if (f.op == Op::Leaf) n += f.def->leaf->size;
+  return n;
+}
+}  // namespace
+
 Agent::Agent(std::shared_ptr<const TreeDef> def)
     : def_(std::move(def)),
-      arena_(static_cast<std::size_t>(def_->nodeCount) * 128),
-      root_(def_->instantiate(arena_)),
-      memory_(def_->memory) {}
+      flat_(def_->flat.data()),
+      arena_(agentBytes(*def_, sizeof(State))),
+      state_(arena_.array<State>(def_->flat.size())),
+      memory_(def_->memory) {
+  for (std::size_t i = 0; i < def_->flat.size(); ++i) {
+    State& s = state_[i];
+    const FlatNode& f = flat_[i];
+    if (f.op == Op::CoolDown) s.time = -1e300;  // ready from the start
+    if (f.op != Op::Leaf) continue;
+    s.leaf = f.def->leaf->make(arena_);
+    for (auto& apply : f.def->ports) apply(*s.leaf);
+    s.leaf->setLabel(f.def->label);
+    s.leaf->status_ = &s.status;
+  }
+}
 
 Status Agent::tick(GameObject& self, Component* owner, float dt, const std::string& path) {
   clock_ += dt;
   Tick t{*this, memory_, self, owner, dt, clock_, path};
-  return root_->tick(t);
+  return run(0, t);
 }
 
 void Agent::halt(GameObject& self, Component* owner, const std::string& path) {
   Tick t{*this, memory_, self, owner, 0.0f, clock_, path};
-  root_->halt(t);
+  stop(0, t);
 }
 
 // ---- scene fields ----

@@ -1,6 +1,7 @@
 #pragma once
 // Tree files (content/bt/NAME.json), the agents that run them and the agent
 // component that ticks one on its scene object.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 
 namespace ht::bt {
 
-// One node as the file wrote it; instantiate() makes a fresh tree of it.
+// One node as the file wrote it.
 struct NodeDef {
   std::string type;
   std::string label;
@@ -21,15 +22,47 @@ struct NodeDef {
   int count = 0;      // Repeat (-1 for ever), Retry, Parallel's success threshold
 };
 
+enum class Op : std::uint8_t {
+  Leaf,
+  Sequence,
+  Fallback,
+  ReactiveSequence,
+  ReactiveFallback,
+  Parallel,
+  Inverter,
+  ForceSuccess,
+  ForceFailure,
+  Repeat,
+  Retry,
+  Timeout,
+  CoolDown,
+};
+
+// A tree's nodes in one array, each followed by its subtree: a node's first
+// child comes right after it, and each child's subtree ends where its next
+// sibling starts. Ticking walks it by index, with no pointers to chase.
+struct FlatNode {
+  Op op = Op::Leaf;
+  std::uint32_t end = 0;         // one past the node's subtree
+  int count = 0;                 // as NodeDef::count
+  float seconds = 0;
+  Status (*tick)(Node&, Tick&) = nullptr;  // a leaf's
+  const NodeDef* def = nullptr;            // the label, and what a leaf is made of
+};
+
 struct TreeDef {
+  TreeDef() = default;
+  // `flat` points into `root`.
+  TreeDef(const TreeDef&) = delete;
+  TreeDef& operator=(const TreeDef&) = delete;
   std::string name;
   std::string file;
   NodeDef root;
   // Every item the ports name, with the file's starting values.
   WorkingMemory memory;
   int nodeCount = 0;
-  // A fresh set of nodes in the arena; returns the root.
-  Node* instantiate(NodeArena& arena) const;
+  std::vector<FlatNode> flat;  // made from `root` once it is complete
+  void flatten();
 };
 
 // Throws ContentError at the offending value of the file.
@@ -37,13 +70,27 @@ std::shared_ptr<const TreeDef> parseTree(const std::string& text, const std::str
 // content/bt/NAME.json, read once per file version.
 std::shared_ptr<const TreeDef> loadTree(const std::string& contentDir, const std::string& name);
 
+// What may be seen of one node of an agent's tree from outside it.
+class NodeView {
+ public:
+  NodeView(const Status& s, const std::string& label) : s_(&s), label_(&label) {}
+  Status status() const { return *s_; }
+  const std::string& label() const { return *label_; }
+
+ private:
+  const Status* s_;
+  const std::string* label_;
+};
+
 class Agent {
  public:
   explicit Agent(std::shared_ptr<const TreeDef> def);
+  Agent(const Agent&) = delete;
+  Agent& operator=(const Agent&) = delete;
   WorkingMemory& memory() { return memory_; }
   const WorkingMemory& memory() const { return memory_; }
   const TreeDef& tree() const { return *def_; }
-  Node& root() { return *root_; }
+  NodeView root() const { return NodeView(state_[0].status, def_->root.label); }
   double clock() const { return clock_; }
   // One pass from the root; a finished root starts over on the next tick.
   Status tick(GameObject& self, Component* owner, float dt, const std::string& path);
@@ -51,9 +98,37 @@ class Agent {
   void halt(GameObject& self, Component* owner, const std::string& path);
 
  private:
+  // What one node keeps between ticks, by the node's index in the flat tree.
+  struct State {
+    Status status = Status::Idle;
+    Status kept = Status::Idle;  // the result a Parallel parent holds for this child
+    union {
+      std::uint32_t at = 0;  // Sequence, Fallback: the child to go on with (0: the first);
+                             // reactive ones: the child that may be running (0: none)
+      int n;                 // Repeat: runs done; Retry: attempts made
+    };
+    union {
+      double time = 0;  // Timeout: when it started; CoolDown: when it is ready again
+      Node* leaf;       // a condition or action: its object
+    };
+  };
+  Status run(std::uint32_t i, Tick& t);
+  Status kid(std::uint32_t i, Tick& t);
+  // Stops node i when it runs.
+  void stop(std::uint32_t i, Tick& t) {
+    if (state_[i].status == Status::Running) [[unlikely]]
+      stopRunning(i, t);
+  }
+  void stopRunning(std::uint32_t i, Tick& t);
+  void stopKids(std::uint32_t from, std::uint32_t end, Tick& t) {
+    for (std::uint32_t c = from; c < end; c = flat_[c].end) stop(c, t);
+  }
+  void record(std::uint32_t i, Status s, Tick& t);
+
   std::shared_ptr<const TreeDef> def_;
-  NodeArena arena_;
-  Node* root_;
+  const FlatNode* flat_;
+  NodeArena arena_;  // the states first, then the leaves
+  State* state_;
   WorkingMemory memory_;
   double clock_ = 0;
 };
