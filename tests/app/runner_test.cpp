@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/script.h"
 #include "platform/app/app.h"
 #include "platform/app/settings.h"
@@ -109,7 +111,10 @@ void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 class RunContextEnding : public testing::TestWithParam<Ending> {
  protected:
   void SetUp() override {
-    dir_ = test::freshDir(std::string("context_") + GetParam().name);
+    // One folder per test, not per case: ctest runs both tests of a case at once.
+    std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '_');
+    dir_ = test::freshDir("context_" + test);
     test::writeFile(dir_ + "/data/prefs.json", R"({"coins": 42})");
     test::writeFile(dir_ + "/broken/build.json", R"({"scenes": ["Broken"]})");
     test::writeFile(dir_ + "/broken/scenes/Broken.json", "{\"objects\": [\n  {\"name\": \"A\",}\n]}\n");
