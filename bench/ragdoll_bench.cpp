@@ -7,13 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/game_types.h"
+#include "game_stage.h"
 #include "hero/HeroCtrl.h"
-#include "platform/anim/animator.h"
-#include "platform/core/engine.h"
-#include "platform/physics/physics.h"
-#include "platform/prefs/prefs.h"
-#include "platform/touch/touch.h"
 #include "ratio_report.h"
 
 namespace {
@@ -22,35 +17,13 @@ using namespace ht;
 
 constexpr double kFrame = 0.02;
 
-struct Stage {
-  Stage() {
-    registerGameTypes();
-    PrefStore::setCurrent(&prefs);
-    Log::get().setSink(nullptr);
-    installAnimationPass(e);
-    e.setContentDir(HT_CONTENT_DIR);
-    TouchControls::setCurrent(&touch);
-    e.hooks.sampleInput = [this] { touch.beginFrame(); };
-    GameObject* floor = e.createObject("Floor");
-    floor->AddComponent<BoxCollider>()->setSize({400, 1, 400});
-    floor->transform().setPosition({0, -0.5f, 0});
-    GameObject* cam = e.createObject("MainCamera");
-    cam->tag = "MainCamera";
-  }
-  ~Stage() {
-    Log::get().setSink(stdout);
-    TouchControls::setCurrent(nullptr);
-    PrefStore::setCurrent(nullptr);
-  }
+struct Stage : bench::GameStage {
+  Stage() { floorAndCamera(); }
   HeroCtrl& hero() {
     GameObject* o = e.spawn(*e.templ("Hero1"), {0, 0, 0}, glm::quat(1, 0, 0, 0));
     for (int i = 0; i < 30; ++i) e.frame(kFrame);
     return *o->GetComponent<HeroCtrl>();
   }
-  PrefStore prefs{"/tmp/ht-bench-prefs"};
-  Engine e;
-  PhysicsWorld world{e};
-  TouchControls touch;
 };
 
 // Standing, animated: its bones are kinematic triggers riding along.

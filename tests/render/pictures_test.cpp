@@ -83,6 +83,10 @@ TEST_P(Pictures, MatchTheStoredPicture) {
       << "); the new picture is " << shot << "; if the change is intended, scripts/update-pictures";
 }
 
+// The saved progress of a player in the middle of level 3, or at the start of level 1.
+const char* const kLevel3 = R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})";
+const char* const kLevel1 = R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})";
+
 INSTANTIATE_TEST_SUITE_P(
     Scenes, Pictures,
     testing::Values(Picture{"Loading", "{}", "--scene 0", "frames 30\n"},
@@ -92,21 +96,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Picture{"LevelSelection", R"({"rateUs": 1, "levelUnlock": 3})", "--scene MainMenu",
                             "frames 10\nclick Canvas/MainMenuPanel/BtnPlay\nframes 2\nclick Canvas/CharacterPanel/BtnPlay\n"
                             "frames 2\nclick Canvas/GameTypePanel/BtnChallengeMode\nframes 10\n"},
-                    Picture{"LevelPaused", R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})",
+                    Picture{"LevelPaused", kLevel3,
                             "--scene Challenge", "frames 10\nclick CanvasGamePLay/GamePlayPanel/BtnPause\nframes 2\n"},
-                    Picture{"LevelComplete", R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})",
+                    Picture{"LevelComplete", kLevel3,
                             "--scene Challenge", "frames 10\ncall CanvasGamePLay GameManager.levelComplete\nframes 150\n"},
-                    Picture{"ChallengeLevel3", R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})",
+                    Picture{"ChallengeLevel3", kLevel3,
                             "--scene Challenge", "frames 30\n"},
-                    Picture{"Blast", R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})",
+                    Picture{"Blast", kLevel3,
                             "--scene Challenge", "frames 2\nspawn ColorBomb at #Enemy1\nframes 6\n"},
                     // The hero in a level: standing, mid-stride, and the limp body left where the
                     // enemies' kicks took the last of its health.
-                    Picture{"HeroStanding", R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})",
+                    Picture{"HeroStanding", kLevel1,
                             "--scene Challenge", "frames 30\n"},
-                    Picture{"HeroWalking", R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})",
+                    Picture{"HeroWalking", kLevel1,
                             "--scene Challenge", "frames 30\naxis Vertical 1\nwait 0.65\n"},
-                    Picture{"HeroRagdoll", R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})",
+                    Picture{"HeroRagdoll", kLevel3,
                             "--scene Challenge", "frames 730\n"},
                     // A rewarded video over everything, its countdown running.
                     Picture{"RewardedVideo", R"({"rateUs": 1})", "--scene MainMenu",
@@ -117,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 // time plays exactly the frames a headless run plays.
 TEST(WindowedRun, WritesFullSizeScreenshotsAndRepeatsTheHeadlessRun) {
   const std::string d = freshDir("windowed-run");
-  const char* prefs = R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})";
+  const char* prefs = kLevel3;
   const std::string moves = "frames 10\nhold W\nwait 0.5\nrelease W\nspawn ColorBomb at #Enemy1\nwait 1\nwhere @HeroCtrl\n";
   writeFile(d + "/data/prefs.json", prefs);
   GameRun windowed = runGame(d, "--trace --window 1280x720 --dt 0.0166667 --scene Challenge",

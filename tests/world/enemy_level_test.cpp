@@ -18,21 +18,9 @@ using nlohmann::json;
 class EnemyLevelTest : public WorldTest {
  protected:
   void challenge(int level) {
-    e_.setContentDir(HT_CONTENT_DIR);
-    e_.loadBuildList();
-    Preferences::Instance().LevelUnlock(10);
-    Preferences::Instance().Level(level);
-    Preferences::Instance().Itemselected(1);
     Preferences::Instance().RateUs(1);  // the level-complete panel, not the rate prompt
-    const auto& list = e_.buildList();
-    const auto it = std::find(list.begin(), list.end(), "Challenge");
-    ASSERT_NE(it, list.end());
-    try {
-      e_.loadSceneNow(static_cast<int>(it - list.begin()));
-    } catch (const ContentError& err) {
-      FAIL() << err.text();
-    }
-    run(1);
+    loadChallenge(level);
+    if (!HasFatalFailure()) run(1);
   }
   void bombAt(const std::string& path) {
     e_.spawn(*e_.templ("ColorBomb"), obj(path)->transform().position(), glm::quat(1, 0, 0, 0));

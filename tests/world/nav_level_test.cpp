@@ -15,28 +15,12 @@ struct LevelCase {
 };
 void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
 
-class ChallengeNavTest : public WorldTest, public testing::WithParamInterface<LevelCase> {
- protected:
-  void SetUp() override {
-    WorldTest::SetUp();
-    e_.setContentDir(HT_CONTENT_DIR);
-    e_.loadBuildList();
-  }
-};
+class ChallengeNavTest : public WorldTest, public testing::WithParamInterface<LevelCase> {};
 
 TEST_P(ChallengeNavTest, EveryTargetCanBeReachedFromTheSpawn) {
   const int L = GetParam().level;
-  Preferences::Instance().LevelUnlock(10);
-  Preferences::Instance().Level(L);
-  Preferences::Instance().Itemselected(1);
-  const auto& list = e_.buildList();
-  const auto it = std::find(list.begin(), list.end(), "Challenge");
-  ASSERT_NE(it, list.end());
-  try {
-    e_.loadSceneNow(static_cast<int>(it - list.begin()));
-  } catch (const ContentError& err) {
-    FAIL() << err.text();
-  }
+  loadChallenge(L);
+  if (HasFatalFailure()) return;
   run(3);
   EXPECT_EQ(errors(), 0);
 

@@ -1,5 +1,6 @@
 #pragma once
 // An engine with physics, content written into a temp folder, and the log captured.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,6 +52,23 @@ class WorldTest : public ::testing::Test {
     writeScene("Level", scene);
     try {
       e_.loadSceneNow(0);
+    } catch (const ContentError& err) {
+      FAIL() << err.text();
+    }
+  }
+  // The shipped challenge scene at `level`, every level unlocked, the first
+  // character chosen.
+  void loadChallenge(int level) {
+    e_.setContentDir(HT_CONTENT_DIR);
+    e_.loadBuildList();
+    Preferences::Instance().LevelUnlock(10);
+    Preferences::Instance().Level(level);
+    Preferences::Instance().Itemselected(1);
+    const auto& list = e_.buildList();
+    const auto it = std::find(list.begin(), list.end(), "Challenge");
+    ASSERT_NE(it, list.end());
+    try {
+      e_.loadSceneNow(static_cast<int>(it - list.begin()));
     } catch (const ContentError& err) {
       FAIL() << err.text();
     }

@@ -148,14 +148,7 @@ void readField(const Json& j, TreeRef& v, LoadContext& ctx);
 
 // Starting values a scene gives an agent's memory, over the tree file's own.
 struct MemorySeed {
-  struct Entry {
-    std::string name;
-    Kind kind = Kind::Bool;
-    bool b = false;
-    float f = 0;
-    glm::vec3 v{0.0f};
-    Ref<GameObject> o;
-  };
+  using Entry = Item;
   std::vector<Entry> entries;
 };
 void readField(const Json& j, MemorySeed& v, LoadContext& ctx);
