@@ -14,10 +14,12 @@
 #include <SDL.h>
 
 #include "app/game_types.h"
+#include "app/recorder.h"
 #include "app/run_limits.h"
 #include "app/script.h"
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
+#include "platform/app/input_feed.h"
 #include "platform/app/settings.h"
 #include "platform/app/window.h"
 #include "platform/audio/audio.h"
@@ -45,7 +47,7 @@ namespace ht {
 
 const char* usageText() {
   return "usage: herotrials [--headless] [--data-dir DIR] [--scene NAME|INDEX] [--dt SECONDS]\n"
-         "                  [--frames N | --seconds S] [--script FILE] [--seed N] [--log FILE]\n"
+         "                  [--frames N | --seconds S] [--script FILE] [--record FILE] [--seed N] [--log FILE]\n"
          "                  [--trace] [--offline] [--mute] [--content DIR] [--set KEY=VALUE]\n"
          "                  [--window WxH] [--gles] [--stats] [--help]\n";
 }
@@ -147,9 +149,13 @@ std::string parseArgs(int argc, const char* const* argv, RunOptions& o) {
       o.seconds = s;
     } else if (a == "--script") {
       if (!(err = value(o.scriptFile)).empty()) return err;
+    } else if (a == "--record") {
+      if (!(err = value(o.recordFile)).empty()) return err;
+      if (o.recordFile.empty()) return "--record needs a file";
     } else if (a == "--seed") {
       if (!(err = value(v)).empty()) return err;
       if (!parseInt(v, o.seed)) return "--seed needs a whole number, not \"" + v + "\"";
+      o.seedGiven = true;
     } else if (a == "--log") {
       if (!(err = value(o.logFile)).empty()) return err;
     } else if (a == "--set") {
@@ -189,6 +195,8 @@ class RunContext {
   int loop();
 
  private:
+  std::optional<int> applyHeader(const ScriptHeader& h);
+  std::optional<int> setupRecording(int startScene);
   std::optional<int> setupServices();
   std::optional<int> setupScene();
   void setupSound();
@@ -199,7 +207,12 @@ class RunContext {
   std::optional<int> writeScreenshots(std::vector<ScreenshotRequest> shots);
   void logStats(double seconds, long long frames);
 
-  const RunOptions& opts_;
+  // A copy: a recording's header fills in what the command line left out.
+  RunOptions opts_;
+  // The start a recording's header asks for, checked against --scene once the build is known.
+  std::optional<int> headerScene_;
+  std::optional<std::string> headerPrefs_;
+  std::optional<Recorder> recorder_;
   bool ownsLogFile_ = false;
   bool ownsMixer_ = false;
   std::optional<Script> script_;
@@ -208,6 +221,7 @@ class RunContext {
   std::optional<TouchControls> touch_;
   UiPointer pointer_;
   std::optional<App> app_;
+  std::optional<InputFeed> feed_;
   // A headless run's real time is its frames times dt, so advert loads and
   // closes land on the same frame in every run.
   double realTime_ = 0;
@@ -285,14 +299,75 @@ std::optional<int> RunContext::setup() {
         return kExitUsage;
       }
     }
+    if (auto status = applyHeader(script_->header)) return status;
   }
+  // A recorded run must replay frame for frame, so its frames are all exactly dt long.
+  if (!opts_.recordFile.empty()) opts_.dtGiven = true;
 
   if (!opts_.headless)
     if (auto status = setupWindow()) return status;
   if (auto status = setupServices()) return status;
   setupSound();
   if (auto status = setupScene()) return status;
-  if (script_) player_.emplace(std::move(*script_), *engine_, *input_, *touch_, *app_);
+  if (script_) player_.emplace(std::move(*script_), *engine_, *feed_);
+  if (!opts_.recordFile.empty())
+    if (auto status = setupRecording(engine_->sceneIndex())) return status;
+  return std::nullopt;
+}
+
+// A recording's header states how its run began; the command line may repeat
+// a value but not contradict it, or the replay would silently play another run.
+std::optional<int> RunContext::applyHeader(const ScriptHeader& h) {
+  auto clash = [&](const std::string& option, const std::string& given, const std::string& recorded) {
+    say("the script " + opts_.scriptFile + " was recorded with " + option + " " + recorded + ", not " + given);
+    return kExitUsage;
+  };
+  if (h.seed) {
+    if (opts_.seedGiven && opts_.seed != *h.seed)
+      return clash("--seed", std::to_string(opts_.seed), std::to_string(*h.seed));
+    opts_.seed = *h.seed;
+  }
+  if (h.dt) {
+    if (opts_.dtGiven && opts_.dt != *h.dt) return clash("--dt", numText(opts_.dt), numText(*h.dt));
+    opts_.dt = *h.dt;
+    opts_.dtGiven = true;
+  }
+  if (h.window) {
+    if (opts_.windowGiven && (opts_.windowWidth != h.window->first || opts_.windowHeight != h.window->second))
+      return clash("--window", std::to_string(opts_.windowWidth) + "x" + std::to_string(opts_.windowHeight),
+                   std::to_string(h.window->first) + "x" + std::to_string(h.window->second));
+    opts_.windowWidth = h.window->first;
+    opts_.windowHeight = h.window->second;
+  }
+  if (std::string err = runLengthError(opts_); !err.empty()) {
+    say(err);
+    return kExitUsage;
+  }
+  headerScene_ = h.scene;
+  if (h.offline) opts_.offline = true;
+  // The command line's --set come after, so they win.
+  opts_.settings.insert(opts_.settings.begin(), h.settings.begin(), h.settings.end());
+  headerPrefs_ = h.prefs;
+  return std::nullopt;
+}
+
+std::optional<int> RunContext::setupRecording(int startScene) {
+  ScriptHeader h;
+  h.seed = opts_.seed;
+  h.scene = startScene;
+  // Taps and touches are window pixels: the replay needs the screen they were made on.
+  h.window = {opts_.windowWidth, opts_.windowHeight};
+  h.dt = opts_.dt;
+  h.offline = opts_.offline;
+  h.settings = opts_.settings;
+  h.prefs = prefs_->startValues();
+  std::string err;
+  if (!recorder_.emplace().open(opts_.recordFile, h, err)) {
+    say(err);
+    return kExitUsage;
+  }
+  feed_->setListener(&*recorder_);
+  if (player_) player_->setRecorder(&*recorder_);
   return std::nullopt;
 }
 
@@ -320,17 +395,31 @@ std::optional<int> RunContext::setupServices() {
   Random::seed(opts_.seed);
 
   prefs_.emplace(opts_.dataDir.empty() ? PrefStore::defaultDir() : opts_.dataDir);
-  prefs_->load();
+  // A replay starts from the record its run started from, whatever the folder holds now.
+  if (headerPrefs_) {
+    if (std::string err = prefs_->loadRecord(*headerPrefs_); !err.empty()) {
+      say("the script " + opts_.scriptFile + " holds a bad preference record: " + err);
+      return kExitUsage;
+    }
+  } else {
+    prefs_->load();
+  }
   PrefStore::setCurrent(&*prefs_);
 
   InputState::setCurrent(&input_.emplace());
   TouchControls::setCurrent(&touch_.emplace());
+  // A headless replay of a windowed run taps and touches the screen that run had.
+  if (opts_.headless && (opts_.windowWidth != kUiRefWidth || opts_.windowHeight != kUiRefHeight)) {
+    touch_->setScreen(opts_.windowWidth, opts_.windowHeight);
+    pointer_.setScreen(opts_.windowWidth, opts_.windowHeight);
+  }
   UiPointer::setCurrent(&pointer_);
   // The adverts are drawn over the interface, so they see the pointer first.
   pointer_.setOverlay({[](float x, float y, int w, int h) { return ads::AdSdk::get().tap(x, y, w, h); },
                        [] { return ads::AdSdk::get().fullScreenShowing(); }});
   App& app = app_.emplace();
   App::setCurrent(&app);
+  feed_.emplace(*input_, *touch_, app);
   // "network" setting: lan (default), carrier or none; --offline wins.
   const std::string net = settings.text("network", "lan");
   if (net == "carrier")
@@ -395,6 +484,18 @@ std::optional<int> RunContext::setupScene() {
         return kExitUsage;
       }
       start = idx;
+      if (headerScene_ && *headerScene_ != start) {
+        say("the script " + opts_.scriptFile + " was recorded with --scene " + std::to_string(*headerScene_) +
+            ", not " + *opts_.scene);
+        return kExitUsage;
+      }
+    } else if (headerScene_) {
+      if (static_cast<std::size_t>(*headerScene_) >= engine.buildList().size()) {
+        say("the script " + opts_.scriptFile + " starts in scene " + std::to_string(*headerScene_) +
+            ", which is not in the build");
+        return kExitUsage;
+      }
+      start = *headerScene_;
     }
     engine.loadSceneNow(start);
   } catch (const ContentError& e) {
@@ -489,11 +590,13 @@ int RunContext::loop() {
   long long statsFrames = 0, frames = 0;
 
   int status = kExitDone;
+  bool quitHere = false;  // the run itself quit (a script's quit, the window closed)
   for (long long n = 0; limit < 0 || n < limit; ++n) {
     double dt = opts_.dt;
     if (window_) {
       // Closing the window is the same quit as the game's own.
-      if (!window_->pumpEvents(*input_, *touch_, app)) {
+      if (!window_->pumpEvents(*feed_)) {
+        quitHere = true;
         app.quit();
         break;
       }
@@ -515,7 +618,10 @@ int RunContext::loop() {
         say(*player_->error());
         status = kExitUsage;
       }
-      if (player_->quitRequested()) app.quit();
+      if (player_->quitRequested()) {
+        quitHere = true;
+        app.quit();
+      }
       break;
     }
     if (window_) {
@@ -526,6 +632,7 @@ int RunContext::loop() {
     // Presses and releases on the interface act before the frame, as a script's
     // click does; so does a tap on an advert's close button, whose events the
     // pump then delivers as it does those of "ad close".
+    if (recorder_) recorder_->beginFrame();
     pointer_.update(engine);
     adsdk.pump();
     drewFrame_ = false;
@@ -541,7 +648,7 @@ int RunContext::loop() {
           break;
         }
       window_->swap();
-      window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused());
+      window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused(), *feed_);
       if (opts_.stats) {
         ++statsFrames;
         const std::uint64_t now = SDL_GetPerformanceCounter();
@@ -573,6 +680,11 @@ int RunContext::loop() {
   }
   if (window_ && opts_.stats)
     logStats(static_cast<double>(SDL_GetPerformanceCounter() - start) * tick, frames);
+  if (recorder_)
+    if (std::string err = recorder_->finish(quitHere); !err.empty()) {
+      say(err);
+      if (status == kExitDone) status = kExitOther;
+    }
   log.flush();
   return status;
 }

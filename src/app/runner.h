@@ -25,7 +25,9 @@ struct RunOptions {
   std::optional<long long> frames;
   std::optional<double> seconds;
   std::string scriptFile;
+  std::string recordFile;         // --record: write the run's input there as a script
   std::uint64_t seed = 0;
+  bool seedGiven = false;
   std::string logFile;
   bool trace = false;
   bool offline = false;

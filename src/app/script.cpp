@@ -5,7 +5,11 @@
 #include <limits>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
+#include "app/recorder.h"
 #include "app/run_limits.h"
+#include "platform/app/input_feed.h"
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
 #include "platform/core/content.h"
@@ -96,9 +100,9 @@ struct Parser {
     }
     if (v == "press" || v == "hold" || v == "release") return argc(1, 1, "press|hold|release KEY") && key(0);
     if (v == "mouse") {
-      if (!argc(2, 2, "mouse 0|1 press|hold|release")) return false;
-      if (c.args[0] != "0" && c.args[0] != "1") return bad("mouse button must be 0 or 1");
-      c.button = c.args[0] == "1" ? 1 : 0;
+      if (!argc(2, 2, "mouse 0|1|2 press|hold|release")) return false;
+      if (c.args[0] != "0" && c.args[0] != "1" && c.args[0] != "2") return bad("mouse button must be 0, 1 or 2");
+      c.button = c.args[0][0] - '0';
       if (c.args[1] != "press" && c.args[1] != "hold" && c.args[1] != "release")
         return bad("mouse action must be press, hold or release");
       return true;
@@ -113,10 +117,29 @@ struct Parser {
       return true;
     }
     if (v == "button") {
-      if (c.args.empty()) return bad("usage: button NAME");
+      if (c.args.empty()) return bad("usage: button NAME [hold|release]");
+      // "button Jump hold" keeps it down until "button Jump release", as a held key does.
+      std::size_t n = c.args.size();
+      if (n > 1 && (c.args.back() == "hold" || c.args.back() == "release")) {
+        c.hasOffset = c.args.back() == "hold";
+        c.hasInt = true;
+        --n;
+      }
       std::string name;
-      for (std::size_t i = 0; i < c.args.size(); ++i) name += (i ? " " : "") + c.args[i];
-      c.args = {name};
+      for (std::size_t i = 0; i < n; ++i) name += (i ? " " : "") + c.args[i];
+      c.args.resize(c.hasInt ? 2 : 1);
+      if (c.hasInt) c.args[1] = c.hasOffset ? "hold" : "release";
+      c.args[0] = name;
+      return true;
+    }
+    if (v == "pointer") {
+      if (c.args.size() == 1 && c.args[0] == "leave") return true;
+      if (!argc(3, 3, "pointer move|down|up X Y | pointer leave")) return false;
+      if (c.args[0] != "move" && c.args[0] != "down" && c.args[0] != "up")
+        return bad("pointer takes move, down, up or leave, not \"" + c.args[0] + "\"");
+      double x, y;
+      if (!single(1, x, "X") || !single(2, y, "Y")) return false;
+      c.point = {static_cast<float>(x), static_cast<float>(y), 0};
       return true;
     }
     if (v == "touch") {
@@ -218,27 +241,106 @@ std::string stripComment(const std::string& line) {
 
 }  // namespace
 
+namespace {
+
+// The lines a recording starts with; none may follow a command.
+bool headerLine(const std::vector<std::string>& w, const std::string& line, ScriptHeader& h, std::string& err) {
+  const std::string& v = w[0];
+  auto usage = [&](const char* u) {
+    err = std::string("usage: ") + u;
+    return true;
+  };
+  if (v == "seed") {
+    if (w.size() != 2) return usage("seed N");
+    std::uint64_t n = 0;
+    auto r = std::from_chars(w[1].data(), w[1].data() + w[1].size(), n);
+    if (r.ec != std::errc() || r.ptr != w[1].data() + w[1].size()) err = "seed must be a whole number, not \"" + w[1] + "\"";
+    h.seed = n;
+    return true;
+  }
+  if (v == "scene") {
+    long long n = 0;
+    if (w.size() != 2) return usage("scene INDEX");
+    if (!toLong(w[1], n) || n < 0 || n > INT32_MAX) err = "scene must be a build index, not \"" + w[1] + "\"";
+    h.scene = static_cast<int>(n);
+    return true;
+  }
+  if (v == "window") {
+    long long x = 0, y = 0;
+    if (w.size() != 3) return usage("window WIDTH HEIGHT");
+    if (!toLong(w[1], x) || !toLong(w[2], y) || x < kMinWindowSide || y < kMinWindowSide || x > kMaxWindowSide ||
+        y > kMaxWindowSide)
+      err = "window needs a width and height from " + std::to_string(kMinWindowSide) + " to " +
+            std::to_string(kMaxWindowSide) + " pixels";
+    h.window = {static_cast<int>(x), static_cast<int>(y)};
+    return true;
+  }
+  if (v == "dt") {
+    double d = 0;
+    if (w.size() != 2) return usage("dt SECONDS");
+    if (!toDouble(w[1], d) || !(d >= kMinDt && d <= kMaxDt))
+      err = "dt must be a number of seconds from " + numText(kMinDt) + " to " + numText(kMaxDt) + ", not \"" + w[1] + "\"";
+    h.dt = d;
+    return true;
+  }
+  if (v == "offline") {
+    if (w.size() != 1) return usage("offline");
+    h.offline = true;
+    return true;
+  }
+  if (v == "set") {
+    if (w.size() < 2) return usage("set KEY VALUE");
+    // The value is the rest of the line, spaces and all.
+    const std::size_t at = line.find(w[1], line.find("set") + 3) + w[1].size();
+    std::string value = at < line.size() ? line.substr(at) : "";
+    value.erase(0, value.find_first_not_of(" \t"));
+    h.settings.emplace_back(w[1], value);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<Script> Script::parse(const std::string& text, std::string& error, double dt) {
   Script s;
   std::istringstream in(text);
   std::string line;
   int n = 0;
+  bool header = true;
   while (std::getline(in, line)) {
     ++n;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto failAt = [&](const std::string& m) {
+      error = "script:" + std::to_string(n) + ": " + m;
+      return std::nullopt;
+    };
+    // The record is JSON, which may hold '#': it is the whole rest of its line.
+    const std::size_t lead = line.find_first_not_of(" \t");
+    if (lead != std::string::npos && line.compare(lead, 6, "prefs ") == 0) {
+      if (!header) return failAt("prefs belongs to the header, before the first command");
+      std::string json = line.substr(lead + 6);
+      if (!nlohmann::json::accept(json)) return failAt("prefs must be one JSON object on its line");
+      s.header.prefs = std::move(json);
+      continue;
+    }
     line = stripComment(line);
     std::vector<std::string> w = words(line);
     if (w.empty()) continue;
+    std::string err;
+    if (headerLine(w, stripComment(line), s.header, err)) {
+      if (!err.empty()) return failAt(err);
+      if (!header) return failAt(w[0] + " belongs to the header, before the first command");
+      if (s.header.dt) dt = *s.header.dt;
+      continue;
+    }
+    header = false;
     ScriptCommand c;
     c.line = n;
     c.verb = w[0];
     c.args.assign(w.begin() + 1, w.end());
-    std::string err;
     Parser p{c, err, dt};
-    if (!p.run()) {
-      error = "script:" + std::to_string(n) + ": " + err;
-      return std::nullopt;
-    }
+    if (!p.run()) return failAt(err);
     s.commands.push_back(std::move(c));
   }
   return s;
@@ -251,8 +353,7 @@ std::string Script::headlessError() const {
   return "";
 }
 
-ScriptPlayer::ScriptPlayer(Script s, Engine& e, InputState& in, TouchControls& touch, App& app)
-    : script_(std::move(s)), engine_(e), input_(in), touch_(touch), app_(app) {}
+ScriptPlayer::ScriptPlayer(Script s, Engine& e, InputFeed& feed) : script_(std::move(s)), engine_(e), feed_(feed) {}
 
 bool ScriptPlayer::fail(const ScriptCommand& c, const std::string& message) {
   error_ = "script:" + std::to_string(c.line) + ": " + message;
@@ -299,13 +400,20 @@ GameObject* ScriptPlayer::one(const ScriptCommand& c, const std::string& sel) {
 
 bool ScriptPlayer::exec(const ScriptCommand& c) {
   const std::string& v = c.verb;
+  // What acts on the scene goes into a recording as written; input is heard through the feed.
+  if (recorder_ && (v == "click" || v == "call" || v == "uirect" || v == "where" || v == "spawn" || v == "move" ||
+                    v == "ad")) {
+    std::string text = v;
+    for (const std::string& a : c.args) text += " " + a;
+    recorder_->command(text);
+  }
   if (v == "wait") {
     waitLeft_ = c.number;
   } else if (v == "frames") {
     framesLeft_ = c.count;
   } else if (v == "press" || v == "hold" || v == "release") {
     if (v == "release") {
-      input_.setKey(c.key, false);
+      feed_.key(c.key, false);
     } else {
       for (const Release& r : justReleased_)
         if (!r.mouse && r.key == c.key) {
@@ -313,35 +421,45 @@ bool ScriptPlayer::exec(const ScriptCommand& c) {
           deferred_.push_back(c);
           return true;
         }
-      input_.setKey(c.key, true);
+      feed_.key(c.key, true);
       if (v == "press") releases_.push_back({false, c.key, 0});
     }
   } else if (v == "mouse") {
     const std::string& a = c.args[1];
     if (a == "release") {
-      input_.setMouseButton(c.button, false);
+      feed_.mouseButton(c.button, false);
     } else {
-      input_.setMouseButton(c.button, true);
+      feed_.mouseButton(c.button, true);
       if (a == "press") releases_.push_back({true, Key::None, c.button});
     }
   } else if (v == "axis") {
-    touch_.setAxis(c.args[0], static_cast<float>(c.number));
-    if (c.args[0] == "Mouse X" || c.args[0] == "Mouse Y") input_.setPointerAxis(c.args[0], static_cast<float>(c.number));
+    feed_.axis(c.args[0], static_cast<float>(c.number));
   } else if (v == "button") {
-    touch_.pressButton(c.args[0]);
+    if (c.hasInt)
+      feed_.button(c.args[0], c.hasOffset);
+    else
+      feed_.pressButton(c.args[0]);
+  } else if (v == "pointer") {
+    if (!UiPointer::current()) return fail(c, "pointer: this run has no pointer");
+    const std::string& a = c.args[0];
+    if (a == "leave") feed_.pointerLeave();
+    else if (a == "move") feed_.pointerMove(c.point.x, c.point.y);
+    else if (a == "down") feed_.pointerDown(c.point.x, c.point.y);
+    else feed_.pointerUp(c.point.x, c.point.y);
   } else if (v == "touch") {
     const std::string& a = c.args[0];
-    const bool down = touch_.fingerDown(c.count);
+    TouchControls& touch = feed_.touch();
+    const bool down = touch.fingerDown(c.count);
     if (a == "down" && down) return fail(c, "touch down: finger " + c.args[1] + " is already down");
     if (a != "down" && !down) return fail(c, "touch " + a + ": finger " + c.args[1] + " is not down");
     if (a == "down")
-      touch_.touchDown(c.count, {c.point.x, c.point.y});
+      feed_.touchDown(c.count, {c.point.x, c.point.y});
     else if (a == "move")
-      touch_.touchMove(c.count, {c.point.x, c.point.y});
+      feed_.touchMove(c.count, {c.point.x, c.point.y});
     else if (c.hasOffset)
-      touch_.touchUp(c.count, {c.point.x, c.point.y});
+      feed_.touchUp(c.count, {c.point.x, c.point.y});
     else
-      touch_.touchUp(c.count, touch_.fingerAt(c.count));
+      feed_.touchUp(c.count, touch.fingerAt(c.count));
   } else if (v == "click") {
     GameObject* o = one(c, c.args[0]);
     if (!o) return false;
@@ -353,7 +471,8 @@ bool ScriptPlayer::exec(const ScriptCommand& c) {
   } else if (v == "tap") {
     UiPointer* ui = UiPointer::current();
     if (!ui) return fail(c, "tap: this run has no pointer");
-    ui->down(c.point.x, c.point.y);
+    (void)ui;
+    feed_.pointerDown(c.point.x, c.point.y);
     tapUps_.push_back({c.point.x, c.point.y});
   } else if (v == "uirect") {
     GameObject* o = one(c, c.args[0]);
@@ -371,9 +490,9 @@ bool ScriptPlayer::exec(const ScriptCommand& c) {
     std::string err = callOperation(*o, c.args[1].substr(0, dot), c.args[1].substr(dot + 1), c.intArg, c.hasInt);
     if (!err.empty()) return fail(c, err);
   } else if (v == "focus") {
-    app_.setFocus(c.args[0] == "gained");
+    feed_.focus(c.args[0] == "gained");
   } else if (v == "network") {
-    app_.setNetwork(c.args[0] == "on");
+    feed_.network(c.args[0] == "on");
   } else if (v == "ad") {
     if (c.args[0] == "fill")
       ads::AdSdk::get().setFill(c.intArg);
@@ -423,18 +542,17 @@ bool ScriptPlayer::beforeFrame(double dt) {
   releases_.clear();
   for (const Release& r : justReleased_) {
     if (r.mouse)
-      input_.setMouseButton(r.button, false);
+      feed_.mouseButton(r.button, false);
     else
-      input_.setKey(r.key, false);
+      feed_.key(r.key, false);
   }
   // A tap lifts in the frame after it went down.
-  if (UiPointer* ui = UiPointer::current())
-    for (const glm::vec2& p : tapUps_) ui->up(p.x, p.y);
+  for (const glm::vec2& p : tapUps_) feed_.pointerUp(p.x, p.y);
   tapUps_.clear();
   std::vector<ScriptCommand> deferred;
   deferred.swap(deferred_);
   for (const ScriptCommand& c : deferred) {
-    input_.setKey(c.key, true);
+    feed_.key(c.key, true);
     if (c.verb == "press") releases_.push_back({false, c.key, 0});
   }
   if (framesLeft_ > 0) {

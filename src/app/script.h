@@ -1,5 +1,6 @@
 #pragma once
 // The script language of headless runs: one command a line, acting from the next frame on.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,9 +15,8 @@ namespace ht {
 
 class Engine;
 class GameObject;
-class InputState;
-class TouchControls;
-class App;
+class InputFeed;
+class Recorder;
 
 struct ScriptCommand {
   int line = 0;
@@ -33,10 +33,24 @@ struct ScriptCommand {
   int intArg = 0;
 };
 
+// What a recorded run was started with, at the top of its script, so the
+// replay starts the same way. Each line is optional.
+struct ScriptHeader {
+  std::optional<std::uint64_t> seed;
+  std::optional<int> scene;  // build index
+  std::optional<std::pair<int, int>> window;  // the screen taps and touches were made on
+  std::optional<double> dt;
+  bool offline = false;
+  std::vector<std::pair<std::string, std::string>> settings;
+  std::optional<std::string> prefs;  // the preference record the run started from, as JSON
+};
+
 struct Script {
+  ScriptHeader header;
   std::vector<ScriptCommand> commands;
   // Returns the script, or sets error to "script:LINE: message". dt is the frame
-  // time of the run it will play in, which bounds how long a wait can be.
+  // time of the run it will play in, which bounds how long a wait can be (a
+  // header's dt takes its place).
   static std::optional<Script> parse(const std::string& text, std::string& error, double dt = kDefaultDt);
   // The first command a run without a window cannot play (screenshot), as a
   // "script:LINE: message" error; empty when there is none.
@@ -51,7 +65,10 @@ struct ScreenshotRequest {
 
 class ScriptPlayer {
  public:
-  ScriptPlayer(Script s, Engine& e, InputState& in, TouchControls& touch, App& app);
+  ScriptPlayer(Script s, Engine& e, InputFeed& feed);
+  // Commands that act on the scene rather than feed input are handed over as
+  // written; the input arrives through the feed's listener.
+  void setRecorder(Recorder* r) { recorder_ = r; }
 
   // Runs commands up to the next wait; called before every frame with that frame's length.
   // Returns false once the script has ended (or stopped on an error).
@@ -72,9 +89,8 @@ class ScriptPlayer {
   Script script_;
   std::size_t next_ = 0;
   Engine& engine_;
-  InputState& input_;
-  TouchControls& touch_;
-  App& app_;
+  InputFeed& feed_;
+  Recorder* recorder_ = nullptr;
   double waitLeft_ = 0;
   long long framesLeft_ = 0;
   struct Release {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/script.h"
+#include "platform/app/input_feed.h"
 #include "platform/app/app.h"
 #include "platform/app/settings.h"
 #include "platform/input/input.h"
@@ -466,7 +467,8 @@ TEST_F(AdSdkTest, ScriptAdCommands) {
   ASSERT_TRUE(script) << err;
   InputState input;
   TouchControls touch;
-  ScriptPlayer player(std::move(*script), blank(), input, touch, app);
+  InputFeed feed(input, touch, app);
+  ScriptPlayer player(std::move(*script), blank(), feed);
   EXPECT_FALSE(player.beforeFrame(1.0 / 60));
   EXPECT_EQ(sdk().fill(), 2);
   EXPECT_EQ(player.error(), std::optional<std::string>("script:2: ad close: no full-screen advert is showing"));
@@ -484,7 +486,8 @@ TEST_F(AdSdkTest, ScriptAdCloseClosesTheAdvertOnScreen) {
   ASSERT_TRUE(script) << err;
   InputState input;
   TouchControls touch;
-  ScriptPlayer player(std::move(*script), blank(), input, touch, app);
+  InputFeed feed(input, touch, app);
+  ScriptPlayer player(std::move(*script), blank(), feed);
   EXPECT_TRUE(player.beforeFrame(1.0 / 60));
   EXPECT_FALSE(player.error());
   pumpAt(clock);

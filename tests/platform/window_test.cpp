@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/app/app.h"
+#include "platform/app/input_feed.h"
 #include "platform/render/gl.h"
 #include "platform/touch/touch.h"
 
@@ -84,6 +85,7 @@ class OffscreenWindow : public testing::Test {
   InputState input_;
   TouchControls touch_;
   App app_;
+  InputFeed feed_{input_, touch_, app_};
 };
 
 TEST_F(OffscreenWindow, HasALoadedContextOfTheAskedSize) {
@@ -102,7 +104,7 @@ TEST_F(OffscreenWindow, KeysAndButtonsReachTheFrameAsEdges) {
   b.type = SDL_MOUSEBUTTONDOWN;
   b.button.button = SDL_BUTTON_RIGHT;
   push(b);
-  ASSERT_TRUE(window_->pumpEvents(input_, touch_, app_));
+  ASSERT_TRUE(window_->pumpEvents(feed_));
   input_.beginFrame();
   touch_.beginFrame();
   EXPECT_TRUE(input_.keyDown(Key::W));
@@ -112,7 +114,7 @@ TEST_F(OffscreenWindow, KeysAndButtonsReachTheFrameAsEdges) {
   EXPECT_EQ(touch_.axis("Vertical"), 1) << "W pushes the stick forward";
 
   key(SDLK_w, false);
-  ASSERT_TRUE(window_->pumpEvents(input_, touch_, app_));
+  ASSERT_TRUE(window_->pumpEvents(feed_));
   input_.beginFrame();
   EXPECT_TRUE(input_.keyUp(Key::W));
   EXPECT_TRUE(input_.key(Key::LeftShift)) << "a key not let go stays held";
@@ -122,7 +124,7 @@ TEST_F(OffscreenWindow, KeysAndButtonsReachTheFrameAsEdges) {
 TEST_F(OffscreenWindow, SpaceIsTheJumpButtonAndScriptAxesStandWithoutKeys) {
   touch_.setAxis("Horizontal", 0.5f);  // as a script's axis command leaves it
   key(SDLK_SPACE, true);
-  ASSERT_TRUE(window_->pumpEvents(input_, touch_, app_));
+  ASSERT_TRUE(window_->pumpEvents(feed_));
   touch_.beginFrame();
   EXPECT_TRUE(touch_.buttonDown("Jump"));
   EXPECT_EQ(touch_.axis("Horizontal"), 0.5f);
@@ -139,7 +141,7 @@ TEST_F(OffscreenWindow, FingersAndAFreeMouseWorkOnScreenButtons) {
   jump->AddComponent<RectLayout>()->size = {400, 400};
   jump->AddComponent<TouchButton>()->button = "Jump";
   auto frame = [&] {
-    ASSERT_TRUE(window_->pumpEvents(input_, touch_, app_));
+    ASSERT_TRUE(window_->pumpEvents(feed_));
     input_.beginFrame();
     touch_.beginFrame();
   };
@@ -178,16 +180,16 @@ TEST_F(OffscreenWindow, FingersAndAFreeMouseWorkOnScreenButtons) {
 
 TEST_F(OffscreenWindow, FocusEventsAreTheAppsAndClosingEndsThePump) {
   windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-  ASSERT_TRUE(window_->pumpEvents(input_, touch_, app_));
+  ASSERT_TRUE(window_->pumpEvents(feed_));
   EXPECT_FALSE(app_.focused());
   windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-  ASSERT_TRUE(window_->pumpEvents(input_, touch_, app_));
+  ASSERT_TRUE(window_->pumpEvents(feed_));
   EXPECT_TRUE(app_.focused());
 
   SDL_Event q{};
   q.type = SDL_QUIT;
   push(q);
-  EXPECT_FALSE(window_->pumpEvents(input_, touch_, app_));
+  EXPECT_FALSE(window_->pumpEvents(feed_));
 }
 
 TEST(GameWindowOpen, RefusesSdlsSilentOffscreenFallback) {

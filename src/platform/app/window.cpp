@@ -4,6 +4,7 @@
 
 #include "platform/app/app.h"
 #include "platform/render/gl.h"
+#include "platform/app/input_feed.h"
 #include "platform/touch/touch.h"
 #include "platform/ui/pointer.h"
 
@@ -144,7 +145,8 @@ glm::vec2 GameWindow::toDrawable(int x, int y) const {
           static_cast<float>(y) * static_cast<float>(dh) / static_cast<float>(wh)};
 }
 
-bool GameWindow::pumpEvents(InputState& input, TouchControls& touch, App& app) {
+bool GameWindow::pumpEvents(InputFeed& feed) {
+  TouchControls& touch = feed.touch();
   bool open = true;
   float dx = 0, dy = 0;
   bool moved = false;
@@ -163,13 +165,13 @@ bool GameWindow::pumpEvents(InputState& input, TouchControls& touch, App& app) {
         const bool down = e.type == SDL_KEYDOWN;
         const Key k = keyFromSdl(e.key.keysym.sym);
         if (k == Key::None) break;
-        input.setKey(k, down);
+        feed.key(k, down);
         if (k == Key::Escape && down) released_ = true;
-        if (k == Key::Space) touch.setButton("Jump", down);
+        if (k == Key::Space) feed.button("Jump", down);
         const KeyboardSticks before = sticks_;
         sticks_.set(k, down);
-        if (before.horizontal() != sticks_.horizontal()) touch.setAxis("Horizontal", sticks_.horizontal());
-        if (before.vertical() != sticks_.vertical()) touch.setAxis("Vertical", sticks_.vertical());
+        if (before.horizontal() != sticks_.horizontal()) feed.axis("Horizontal", sticks_.horizontal());
+        if (before.vertical() != sticks_.vertical()) feed.axis("Vertical", sticks_.vertical());
         break;
       }
       case SDL_FINGERDOWN:
@@ -179,11 +181,11 @@ bool GameWindow::pumpEvents(InputState& input, TouchControls& touch, App& app) {
         const glm::vec2 p{e.tfinger.x * static_cast<float>(winW), e.tfinger.y * static_cast<float>(winH)};
         const long long id = static_cast<long long>(e.tfinger.fingerId) + 1;
         if (e.type == SDL_FINGERDOWN)
-          touch.touchDown(id, p);
+          feed.touchDown(id, p);
         else if (e.type == SDL_FINGERMOTION)
-          touch.touchMove(id, p);
+          feed.touchMove(id, p);
         else
-          touch.touchUp(id, p);
+          feed.touchUp(id, p);
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
@@ -193,22 +195,22 @@ bool GameWindow::pumpEvents(InputState& input, TouchControls& touch, App& app) {
         const glm::vec2 at{static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
         // A free pointer pressing an on-screen control works it as a finger would.
         if (e.button.button == SDL_BUTTON_LEFT && down && !captured_ && touch.controlAt(at)) {
-          touch.touchDown(kMouseFinger, at);
+          feed.touchDown(kMouseFinger, at);
           break;
         }
         if (e.button.button == SDL_BUTTON_LEFT && !down && touch.fingerDown(kMouseFinger)) {
-          touch.touchUp(kMouseFinger, at);
+          feed.touchUp(kMouseFinger, at);
           break;
         }
         const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
                       : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
-        if (b >= 0) input.setMouseButton(b, down);
+        if (b >= 0) feed.mouseButton(b, down);
         // The interface sees the free pointer only: a captured one points nowhere.
         UiPointer* ui = UiPointer::current();
         if (ui && !captured_ && b == 0) {
           const glm::vec2 p = toDrawable(e.button.x, e.button.y);
-          if (down) ui->down(p.x, p.y);
-          else ui->up(p.x, p.y);
+          if (down) feed.pointerDown(p.x, p.y);
+          else feed.pointerUp(p.x, p.y);
         }
         // A click in the window takes the pointer back, unless it lands on a button.
         if (down && !(ui && !captured_ && ui->hovered())) released_ = false;
@@ -217,19 +219,19 @@ bool GameWindow::pumpEvents(InputState& input, TouchControls& touch, App& app) {
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         if (touch.fingerDown(kMouseFinger))
-          touch.touchMove(kMouseFinger, {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+          feed.touchMove(kMouseFinger, {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
         else if (captured_) {
           dx += static_cast<float>(e.motion.xrel);
           dy += static_cast<float>(e.motion.yrel);
           moved = true;
-        } else if (UiPointer* ui = UiPointer::current()) {
+        } else if (UiPointer::current()) {
           const glm::vec2 p = toDrawable(e.motion.x, e.motion.y);
-          ui->move(p.x, p.y);
+          feed.pointerMove(p.x, p.y);
         }
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) app.setFocus(false);
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) app.setFocus(true);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) feed.focus(false);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) feed.focus(true);
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
         break;
       default:
@@ -241,16 +243,14 @@ bool GameWindow::pumpEvents(InputState& input, TouchControls& touch, App& app) {
   if (moved || movedLastFrame_) {
     const float x = dx * kPointerScale;
     const float y = -dy * kPointerScale;  // up is positive
-    input.setPointerAxis("Mouse X", x);
-    input.setPointerAxis("Mouse Y", y);
-    touch.setAxis("Mouse X", x);
-    touch.setAxis("Mouse Y", y);
+    feed.axis("Mouse X", x);
+    feed.axis("Mouse Y", y);
   }
   movedLastFrame_ = moved;
   return open;
 }
 
-void GameWindow::updatePointerCapture(bool wanted) {
+void GameWindow::updatePointerCapture(bool wanted, InputFeed& feed) {
   if (!wanted) released_ = false;  // the next level captures again
   const bool want = wanted && !released_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS);
   if (want == captured_) return;
@@ -258,7 +258,7 @@ void GameWindow::updatePointerCapture(bool wanted) {
   if (SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE) == 0) captured_ = want;
   else captured_ = false;
   if (captured_)
-    if (UiPointer* ui = UiPointer::current()) ui->leave();
+    feed.pointerLeave();
 }
 
 }  // namespace ht

@@ -13,7 +13,7 @@
 
 namespace ht {
 
-class App;
+class InputFeed;
 class TouchControls;
 
 struct WindowOptions {
@@ -52,14 +52,14 @@ class GameWindow {
   void drawableSize(int& w, int& h) const;
   void swap();
 
-  // Reads every pending event into input, touch axes and app. Returns false
+  // Feeds every pending event in as input, touch axes and focus. Returns false
   // when the window was closed.
-  bool pumpEvents(InputState& input, TouchControls& touch, App& app);
+  bool pumpEvents(InputFeed& feed);
 
   // Pointer capture for looking around: while on, the pointer is hidden and
   // its motion is the "Mouse X" / "Mouse Y" axes. `wanted` is what the game's
   // state asks for; Escape lets go until the next click in the window.
-  void updatePointerCapture(bool wanted);
+  void updatePointerCapture(bool wanted, InputFeed& feed);
   bool pointerCaptured() const { return captured_; }
 
  private:

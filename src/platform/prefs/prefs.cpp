@@ -254,14 +254,20 @@ void PrefStore::load() {
   errno = 0;
   if (!ops_->exists(p)) {
     // A file we cannot even look at may still be there; only a clear "absent" is a first run.
-    if (errno == 0 || errno == ENOENT || errno == ENOTDIR) return;
+    if (errno == 0 || errno == ENOENT || errno == ENOTDIR) {
+      keepStart();
+      return;
+    }
   }
 
   std::string text;
   std::string reason;
   errno = 0;
   if (!ops_->readFile(p, text)) {
-    if (errno == ENOENT) return;  // removed between the two calls
+    if (errno == ENOENT) {  // removed between the two calls
+      keepStart();
+      return;
+    }
     reason = "cannot read it: " + errText(errno);
   } else {
     // Nothing in a damaged file may stop the game from starting.
@@ -274,8 +280,12 @@ void PrefStore::load() {
       reason = e.what();
     }
   }
-  if (reason.empty()) return;
+  if (reason.empty()) {
+    keepStart();
+    return;
+  }
   values_ = nlohmann::ordered_json::object();
+  keepStart();
 
   // The player's record may still be recoverable by hand; never overwrite it.
   const std::string bad = p + ".bad";
@@ -287,6 +297,30 @@ void PrefStore::load() {
     Log::get().error("preferences file ", p, " is corrupt (", reason, "); cannot keep it as ", bad,
                      " (", errText(errno), "), starting empty");
   }
+}
+
+void PrefStore::keepStart() {
+  startText_ = values_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string PrefStore::loadRecord(const std::string& text) {
+  values_ = nlohmann::ordered_json::object();
+  touched_.clear();
+  cleared_ = false;
+  complained_.clear();
+  partKept_ = false;
+  std::string reason;
+  try {
+    RecordReader reader(text);
+    nlohmann::ordered_json::sax_parse(text, &reader);
+    reason = reader.reason;
+    if (reason.empty()) values_.get_ref<nlohmann::ordered_json::object_t&>() = std::move(reader.record);
+  } catch (const std::exception& e) {
+    reason = e.what();
+  }
+  if (!reason.empty()) values_ = nlohmann::ordered_json::object();
+  keepStart();
+  return reason;
 }
 
 bool PrefStore::asLoaded(std::string_view key) const {

@@ -38,6 +38,12 @@ class PrefStore {
   // error is logged and the store starts empty. Nothing in the file can make
   // this throw; the cost is linear in the file's size.
   void load();
+  // Takes the record from a text instead of the file (a replay starts from
+  // the record its run started from). Nothing is written. Returns why the
+  // text is no record, empty when it is one; a bad one leaves the store empty.
+  std::string loadRecord(const std::string& text);
+  // The record as the last load left it, as one line of JSON.
+  const std::string& startValues() const { return startText_; }
 
   // A key that holds the other kind of value gives the fallback. If the value
   // came from the file, a copy of the file is kept as prefs.json.bad first
@@ -84,6 +90,8 @@ class PrefStore {
 
   // Which values still are what the file held: those not set or deleted since the load.
   bool asLoaded(std::string_view key) const;
+  void keepStart();
+  std::string startText_ = "{}";
   void wrongKind(std::string_view key, const char* holds, const char* wanted) const;
   std::unordered_set<std::string> touched_;
   bool cleared_ = false;
