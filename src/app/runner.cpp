@@ -686,6 +686,8 @@ int RunContext::loop() {
       if (status == kExitDone) status = kExitOther;
     }
   log.flush();
+  // The log file could not take every line (already told on stderr): the run did not do what it was asked.
+  if (!log.writeError().empty() && status == kExitDone) status = kExitOther;
   return status;
 }
 

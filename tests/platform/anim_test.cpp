@@ -789,6 +789,18 @@ TEST_F(AnimTest, AControllerTakesItsParametersFromAnother) {
   } catch (const ContentError& err) {
     EXPECT_NE(err.message.find("in a circle"), std::string::npos) << err.message;
   }
+  // A chain of thousands would overflow the stack one read inside the next: it is cut short.
+  for (int i = 0; i < 3600; ++i)
+    write("anim/Chain" + std::to_string(i) + ".json",
+          R"({"parametersOf": "Chain)" + std::to_string(i + 1) + R"(", "layers": [{"states": [{"name": "A"}]}]})");
+  write("anim/Chain3600.json", R"({"layers": [{"states": [{"name": "A"}]}]})");
+  EXPECT_NO_THROW(loadControllerAsset(dir_.string(), "Chain3540"));
+  try {
+    loadControllerAsset(dir_.string(), "Chain0");
+    ADD_FAILURE() << "no error for a chain of 3600";
+  } catch (const ContentError& err) {
+    EXPECT_NE(err.message.find("through more than 64 others"), std::string::npos) << err.message.substr(0, 300);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 // A real GL context without a display: SDL's offscreen driver on Mesa.
+#include "platform/app/leak_check.h"
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +39,7 @@ class OffscreenGl {
       error_ = std::string("SDL window: ") + SDL_GetError();
       return;
     }
+    glDriversLoaded();
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
       error_ = std::string("GL context: ") + SDL_GetError();

@@ -232,6 +232,28 @@ INSTANTIATE_TEST_SUITE_P(
                        t.solid("Slope", {0, 0, 15}, {10, 1, 10})->transform().setRotation(math::euler(60, 0, 0));
                      },
                      "no walkable ground"},
+        // Values a float holds but a grid does not: each a clear line, no overflow.
+        BuildFailure{"TinyCellSize",
+                     [](NavTest& t, NavMeshSurface& s) {
+                       t.solid("Floor", {0, -0.5f, 0}, {20, 1, 20});
+                       s.cellSize = 1e-30f;
+                     },
+                     "cellSize must be at least 0.001, not 1e-30"},
+        BuildFailure{"TinyCellHeight",
+                     [](NavTest& t, NavMeshSurface& s) {
+                       t.solid("Floor", {0, -0.5f, 0}, {20, 1, 20});
+                       s.cellHeight = 1e-30f;
+                     },
+                     "cellHeight must be at least 0.001, not 1e-30"},
+        BuildFailure{"HugeAgentHeight",
+                     [](NavTest& t, NavMeshSurface& s) {
+                       t.solid("Floor", {0, -0.5f, 0}, {20, 1, 20});
+                       s.agentHeight = 1e30f;
+                     },
+                     "agentHeight 1e+30 is more than the"},
+        BuildFailure{"GroundOfFiveMillionKilometres",
+                     [](NavTest& t, NavMeshSurface&) { t.solid("Floor", {0, -0.5f, 0}, {5e9f, 1, 5e9f}); },
+                     "the ground spans 5e+09 x 5e+09 m, a grid of"},
         BuildFailure{"GridTooFine",
                      [](NavTest& t, NavMeshSurface& s) {
                        t.solid("Floor", {0, -0.5f, 0}, {20, 1, 20});

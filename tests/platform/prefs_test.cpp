@@ -3,6 +3,7 @@
 #include "platform/prefs/prefs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
@@ -100,6 +101,43 @@ TEST_F(PrefsTest, MissingFileIsAnEmptyStoreWithoutComplaint) {
   PrefStore again(dir_ + "/not/yet");
   again.load();
   EXPECT_EQ(again.getInt("x"), 1);
+}
+
+// What is no regular file, or more than any record, is refused before a byte
+// is read, so start-up never blocks on a FIFO or reads a device without end.
+TEST_F(PrefsTest, WhatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is not a regular file"},
+      {"link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, "it is not a regular file"},
+      {"link to /dev/urandom", [](const std::string& p) { fs::create_symlink("/dev/urandom", p); },
+       "it is not a regular file"},
+      {"folder", [](const std::string& p) { fs::create_directories(p); }, "it is not a regular file"},
+      {"17 MB", [](const std::string& p) {
+         writeAll(p, "{\"a\": 1}");
+         fs::resize_file(p, 17u << 20);
+       }, "it is larger than 16777216 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Log::get().clearCaptured();
+    c.make(file("prefs.json"));
+    PrefStore s(dir_);
+    s.load();
+    EXPECT_TRUE(s.values().empty());
+    ASSERT_EQ(logged().size(), 1u);
+    EXPECT_NE(logged()[0].find("preferences file " + file("prefs.json") + " is corrupt (cannot read it: " + c.reason),
+              std::string::npos)
+        << logged()[0];
+    s.setInt("fresh", 1);
+    EXPECT_TRUE(s.save());
+  }
 }
 
 TEST_F(PrefsTest, CorruptFileIsKeptAsBadAndTheStoreStartsEmpty) {

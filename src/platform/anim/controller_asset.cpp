@@ -269,12 +269,17 @@ class Parser {
 
   // One character's controllers share the parameters its code writes: the
   // others take them from one asset rather than each keeping a copy.
+  static constexpr std::size_t kMaxParameterLinks = 64;
   void inherit(const std::string& from, ControllerAsset& a) const {
     static thread_local std::vector<std::string> reading;
     if (!plainContentName(from))
       fail("/parametersOf", "expected a plain controller name, found " + quoteText(from));
     for (const std::string& n : reading)
       if (n == from) fail("/parametersOf", "controllers take their parameters from each other in a circle, through \"" + from + "\"");
+    // Each link is a nested read, as a template in a template is: a long chain would overflow the stack.
+    if (reading.size() >= kMaxParameterLinks)
+      fail("/parametersOf", "controllers take their parameters through more than " + std::to_string(kMaxParameterLinks) +
+                                " others, up to \"" + from + "\"");
     struct Reading {
       explicit Reading(const std::string& n) { reading.push_back(n); }
       ~Reading() { reading.pop_back(); }

@@ -1,5 +1,7 @@
 #include "platform/app/input_feed.h"
 
+#include <algorithm>
+
 #include "platform/app/app.h"
 #include "platform/touch/touch.h"
 #include "platform/ui/pointer.h"
@@ -16,7 +18,15 @@ void InputFeed::mouseButton(int b, bool held) {
   if (listener_) listener_->mouseButton(b, held);
 }
 
+// The sticks read from -1 to 1; the pointer moves at most the screen's size in
+// a frame (0.1 per pixel), so no value a script or device sends can fling the hero.
+constexpr float kPointerPerPixel = 0.1f;
+
 void InputFeed::axis(std::string_view name, float v) {
+  float limit = 1;
+  if (name == "Mouse X") limit = static_cast<float>(touch_.screenWidth()) * kPointerPerPixel;
+  if (name == "Mouse Y") limit = static_cast<float>(touch_.screenHeight()) * kPointerPerPixel;
+  v = std::clamp(v, -limit, limit);
   touch_.setAxis(name, v);
   if (name == "Mouse X" || name == "Mouse Y") input_.setPointerAxis(name, v);
   if (listener_) listener_->axis(name, v);

@@ -5,6 +5,7 @@
 #include "platform/app/app.h"
 #include "platform/render/gl.h"
 #include "platform/app/input_feed.h"
+#include "platform/app/leak_check.h"
 #include "platform/touch/touch.h"
 #include "platform/ui/pointer.h"
 
@@ -93,6 +94,7 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& o, std::string
       reasons += std::string(reasons.empty() ? "" : "; ") + kind + ": " + SDL_GetError();
       continue;
     }
+    glDriversLoaded();
     SDL_GLContext ctx = SDL_GL_CreateContext(win);
     if (!ctx) {
       reasons += std::string(reasons.empty() ? "" : "; ") + kind + ": " + SDL_GetError();

@@ -1,5 +1,6 @@
 #include "platform/core/log.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -74,6 +75,8 @@ void Log::setSink(std::FILE* f) {
 bool Log::openFile(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
+  path_ = path;
+  writeError_.clear();
   // We already write in large blocks; a second buffer would only add a copy.
   std::setvbuf(f, nullptr, _IONBF, 0);
   setSink(f);
@@ -84,7 +87,12 @@ bool Log::openFile(const std::string& path) {
 void Log::close() { setSink(stdout); }
 
 void Log::writeOut(const char* p, std::size_t n) {
-  if (sink_ && n) std::fwrite(p, 1, n, sink_);
+  if (!sink_ || !n) return;
+  // A file that stops taking lines (a full disk) is told once, on stderr, and the run ends in failure.
+  if (std::fwrite(p, 1, n, sink_) != n && ownsSink_ && writeError_.empty()) {
+    writeError_ = "cannot write the log file " + path_ + ": " + std::strerror(errno);
+    std::fprintf(stderr, "herotrials: %s\n", writeError_.c_str());
+  }
 }
 
 void Log::flush() {

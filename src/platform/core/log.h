@@ -32,6 +32,8 @@ class Log {
   bool openFile(const std::string& path);
   // Closes a file opened by openFile; lines go to stdout again.
   void close();
+  // Why the file opened by openFile lost lines, empty while it has them all.
+  const std::string& writeError() const { return writeError_; }
 
   void setTrace(bool on) { trace_ = on; }
   bool tracing() const { return trace_; }
@@ -106,6 +108,8 @@ class Log {
   std::string overflow_;       // a single line longer than the buffer
   bool inOverflow_ = false;
   std::FILE* sink_ = stdout;
+  std::string path_;
+  std::string writeError_;
   bool ownsSink_ = false;
   bool trace_ = false;
   bool capture_ = false;

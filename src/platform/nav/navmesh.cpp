@@ -9,6 +9,7 @@
 #include <DetourNavMeshQuery.h>
 #include <Recast.h>
 
+#include "platform/core/log.h"
 #include "platform/nav/recast_steps.h"
 
 namespace ht {
@@ -43,16 +44,33 @@ struct Scratch {
   }
 };
 
+constexpr float kMinCell = 0.001f;
+constexpr double kMaxCells = 16'000'000;
+
 std::string settingsProblem(const NavBuildSettings& s) {
-  auto bad = [](const char* name, float v) { return std::string(name) + " must be above 0, not " + std::to_string(v); };
+  auto bad = [](const char* name, float v) { return std::string(name) + " must be above 0, not " + numText(v); };
   if (!(s.agentRadius > 0)) return bad("agentRadius", s.agentRadius);
   if (!(s.agentHeight > 0)) return bad("agentHeight", s.agentHeight);
   if (!(s.cellSize > 0)) return bad("cellSize", s.cellSize);
   if (!(s.cellHeight > 0)) return bad("cellHeight", s.cellHeight);
-  if (!(s.agentClimb >= 0)) return "agentClimb must not be below 0, not " + std::to_string(s.agentClimb);
+  if (!(s.agentClimb >= 0)) return "agentClimb must not be below 0, not " + numText(s.agentClimb);
   if (!(s.agentSlope >= 0 && s.agentSlope < 90))
-    return "agentSlope must be from 0 up to below 90 degrees, not " + std::to_string(s.agentSlope);
+    return "agentSlope must be from 0 up to below 90 degrees, not " + numText(s.agentSlope);
   if (s.agentRadius / s.cellSize >= 254) return "agentRadius is too wide for cellSize";
+  // Cells finer than a millimetre, or an agent taller or a step higher than a
+  // column of cells can hold, have no grid: their counts would not fit Recast's integers.
+  auto tooFine = [](const char* name, float v) {
+    return std::string(name) + " must be at least " + numText(kMinCell) + ", not " + numText(v);
+  };
+  if (!(s.cellSize >= kMinCell && std::isfinite(s.cellSize))) return tooFine("cellSize", s.cellSize);
+  if (!(s.cellHeight >= kMinCell && std::isfinite(s.cellHeight))) return tooFine("cellHeight", s.cellHeight);
+  const float most = static_cast<float>(RC_SPAN_MAX_HEIGHT) * s.cellHeight;
+  if (!(s.agentHeight <= most))
+    return "agentHeight " + numText(s.agentHeight) + " is more than the " + numText(most) + " a column of cellHeight " +
+           numText(s.cellHeight) + " holds";
+  if (!(s.agentClimb <= most))
+    return "agentClimb " + numText(s.agentClimb) + " is more than the " + numText(most) + " a column of cellHeight " +
+           numText(s.cellHeight) + " holds";
   return "";
 }
 
@@ -191,10 +209,18 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& g, const NavBuildSett
     cfg.bmin[k] = lo[k];
     cfg.bmax[k] = hi[k];
   }
+  // Counted in doubles first: a ground of 5e9 m has more cells than an int holds.
+  const double across = std::ceil((static_cast<double>(hi.x) - lo.x) / cfg.cs);
+  const double along = std::ceil((static_cast<double>(hi.z) - lo.z) / cfg.cs);
+  if (!(across * along <= kMaxCells)) {
+    error = "the ground spans " + numText(hi.x - lo.x) + " x " + numText(hi.z - lo.z) + " m, a grid of " +
+            numText(across) + " x " + numText(along) + " cells at cellSize " + numText(cfg.cs) + ", more than " +
+            numText(kMaxCells) + "; raise cellSize";
+    return nullptr;
+  }
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-  if (cfg.width <= 0 || cfg.height <= 0 || static_cast<long long>(cfg.width) * cfg.height > 16'000'000LL) {
-    error = "a grid of " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
-            " cells is out of range; raise cellSize";
+  if (cfg.width <= 0 || cfg.height <= 0) {
+    error = "a grid of " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) + " cells has no room to walk";
     return nullptr;
   }
 
@@ -218,7 +244,11 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& g, const NavBuildSett
     return fail("rasterising the colliders");
   // A block fills the cells it covers from its bottom to its walkable top.
   for (const NavGeometry::Block& b : g.blocks()) {
-    auto cell = [&](float v, int k, float size) { return (v - cfg.bmin[k]) / size; };
+    // Within a cell of the grid before it becomes an int: a block may reach far beyond it.
+    auto cell = [&](float v, int k, float size) {
+      const float extent = static_cast<float>(k == 1 ? RC_SPAN_MAX_HEIGHT : std::max(cfg.width, cfg.height));
+      return std::clamp((v - cfg.bmin[k]) / size, -1.0f, extent + 1.0f);
+    };
     const int x0 = std::max(0, static_cast<int>(std::floor(cell(b.min.x, 0, cfg.cs))));
     const int x1 = std::min(cfg.width - 1, static_cast<int>(std::ceil(cell(b.max.x, 0, cfg.cs))) - 1);
     const int z0 = std::max(0, static_cast<int>(std::floor(cell(b.min.z, 2, cfg.cs))));
@@ -255,8 +285,8 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& g, const NavBuildSett
   w.poly = rcAllocPolyMesh();
   if (!w.poly || !rcBuildPolyMesh(&ctx, *w.contours, cfg.maxVertsPerPoly, *w.poly)) return fail("the polygons");
   if (w.poly->npolys == 0) {
-    error = "no walkable ground for an agent of radius " + std::to_string(s.agentRadius) + " and height " +
-            std::to_string(s.agentHeight);
+    error = "no walkable ground for an agent of radius " + numText(s.agentRadius) + " and height " +
+            numText(s.agentHeight);
     return nullptr;
   }
   for (int i = 0; i < w.poly->npolys; ++i)

@@ -18,7 +18,16 @@ namespace ht {
 
 namespace {
 
-std::string errText(int err) { return err ? std::strerror(err) : "unknown error"; }
+// What readFile refuses: anything but a regular file (a FIFO or /dev/zero would
+// block or never end), and more than any record could be.
+constexpr int kNotRegular = ESPIPE;  // no call here seeks, so this errno is ours alone
+constexpr std::size_t kMaxReadBytes = std::size_t{16} << 20;
+
+std::string errText(int err) {
+  if (err == kNotRegular) return "it is not a regular file";
+  if (err == EFBIG) return "it is larger than " + std::to_string(kMaxReadBytes) + " bytes";
+  return err ? std::strerror(err) : "unknown error";
+}
 
 // Closes without disturbing the errno of a failure that came before.
 bool closeKeepingErrno(int fd, bool ok) {
@@ -163,14 +172,26 @@ PrefStore* g_current = nullptr;
 
 bool FileOps::readFile(const std::string& path, std::string& out) {
   int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never blocks on a FIFO; a device or a pipe is refused below before any read.
+  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return closeKeepingErrno(fd, false);
+  if (!S_ISREG(st.st_mode)) {
+    errno = kNotRegular;
+    return closeKeepingErrno(fd, false);
+  }
   out.clear();
   char buf[1 << 14];
   bool ok = true;
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0 && out.size() + static_cast<std::size_t>(n) > kMaxReadBytes) {
+      errno = EFBIG;
+      ok = false;
+      break;
+    }
     if (n > 0) {
       out.append(buf, static_cast<std::size_t>(n));
     } else if (n == 0) {

@@ -1,5 +1,7 @@
 #include "platform/render/painter_2d.h"
 
+#include "platform/render/font_file.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -82,7 +84,7 @@ bool Painter2d::init(bool gles, const std::string& fontFile, std::string& err) {
   std::vector<unsigned char> atlas(static_cast<std::size_t>(kAtlas) * kAtlas, 0);
   glyphs_.assign(sizeof(stbtt_bakedchar) * kCharCount, 0);
   auto* baked = reinterpret_cast<stbtt_bakedchar*>(glyphs_.data());
-  if (ttf.empty() ||
+  if (ttf.empty() || !fontProblem(ttf).empty() ||
       stbtt_BakeFontBitmap(ttf.data(), 0, kBakePx, atlas.data(), kAtlas, kAtlas, kFirstChar, kCharCount, baked) <= 0) {
     Log::get().error("cannot read the font ", fontFile, "; the minimap and adverts are drawn without texts");
     glyphs_.clear();

@@ -1,5 +1,7 @@
 #include "platform/render/ui_renderer.h"
 
+#include "platform/render/font_file.h"
+
 #include <stb_image.h>
 #include <stb_truetype.h>
 
@@ -129,7 +131,7 @@ class GlUiRenderer final : public UiRenderer {
     for (int i = 0; i < 2; ++i) {
       Font& f = fonts_[i];
       const std::string path = contentDir + "/fonts/" + files[i];
-      if (!readFile(path, f.data) || !stbtt_InitFont(&f.info, f.data.data(), stbtt_GetFontOffsetForIndex(f.data.data(), 0))) {
+      if (!readFile(path, f.data) || !render::fontProblem(f.data).empty() || !stbtt_InitFont(&f.info, f.data.data(), stbtt_GetFontOffsetForIndex(f.data.data(), 0))) {
         // The run goes on (a broken content folder is the loader's to report); only texts are missing.
         Log::get().error("cannot read the font ", path, "; texts are not drawn");
         fontsOk_ = false;

@@ -3,6 +3,11 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <array>
 #include <cmath>
 #include <unordered_set>
@@ -342,8 +347,31 @@ bool writePng(const std::string& path, const std::vector<std::uint8_t>& rgba, in
     err = "no picture to write";
     return false;
   }
-  if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
-    err = "cannot write " + path;
+  // stb's own file writer ignores a failed write (a full disk): the bytes are
+  // made in memory and every write and the close are checked here.
+  std::vector<unsigned char> png;
+  auto append = [](void* to, void* data, int n) {
+    auto* bytes = static_cast<unsigned char*>(data);
+    static_cast<std::vector<unsigned char>*>(to)->insert(static_cast<std::vector<unsigned char>*>(to)->end(), bytes,
+                                                         bytes + n);
+  };
+  if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4)) {
+    err = "cannot make the picture for " + path;
+    return false;
+  }
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  int why = errno;
+  if (f && std::fclose(f) != 0 && ok) {
+    ok = false;
+    why = errno;
+  }
+  if (!ok) {
+    err = "cannot write " + path + ": " + std::strerror(why ? why : EIO);
+    // A cut picture is no picture; a device or anything else stays as it was.
+    std::error_code ec;
+    if (f && std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
     return false;
   }
   return true;

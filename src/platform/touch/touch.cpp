@@ -110,8 +110,10 @@ void TouchLookArea::fingerMove(TouchControls& t, glm::vec2 from, glm::vec2 to) {
   if (it == t.looks_.end()) it = t.looks_.emplace(horizontal, std::pair{vertical, TouchControls::Look{}}).first;
   it->second.first = vertical;
   TouchControls::Look& l = it->second.second;
-  l.dx += (to.x - from.x) * scale;
-  l.dy += (from.y - to.y) * scale;  // up is positive
+  // However many moves a frame has, its motion is at most the screen's size.
+  const float w = static_cast<float>(t.screenW_) * std::fabs(scale), h = static_cast<float>(t.screenH_) * std::fabs(scale);
+  l.dx = std::clamp(l.dx + (to.x - from.x) * scale, -w, w);
+  l.dy = std::clamp(l.dy + (from.y - to.y) * scale, -h, h);  // up is positive
   l.moved = true;
 }
 
@@ -217,7 +219,13 @@ void TouchControls::release(Finger& f) {
   f.control = nullptr;
 }
 
+// A finger is on the screen, whatever a script or driver says.
+glm::vec2 TouchControls::onScreen(glm::vec2 p) const {
+  return {std::clamp(p.x, 0.0f, static_cast<float>(screenW_)), std::clamp(p.y, 0.0f, static_cast<float>(screenH_))};
+}
+
 void TouchControls::touchDown(long long id, glm::vec2 p) {
+  p = onScreen(p);
   if (auto it = fingers_.find(id); it != fingers_.end()) touchUp(id, it->second.pos);
   Finger& f = fingers_[id];
   f.pos = p;
@@ -226,6 +234,7 @@ void TouchControls::touchDown(long long id, glm::vec2 p) {
 }
 
 void TouchControls::touchMove(long long id, glm::vec2 p) {
+  p = onScreen(p);
   auto it = fingers_.find(id);
   if (it == fingers_.end()) return;
   const glm::vec2 from = it->second.pos;

@@ -139,6 +139,7 @@ class TouchControls {
   friend class TouchButton;
   Edge& buttonEdge(std::string_view name);
   void release(Finger& f);
+  glm::vec2 onScreen(glm::vec2 p) const;
   std::map<long long, Finger> fingers_;
   std::map<std::string, std::pair<std::string, Look>, std::less<>> looks_;  // by horizontal axis name
   int screenW_ = kReferenceWidth, screenH_ = kReferenceHeight;
