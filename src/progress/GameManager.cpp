@@ -79,7 +79,8 @@ void GameManager::Start() {
 
 float GameManager::perFrame(float amount) {
   constexpr float kFrame = 1.0f / 60.0f;
-  const float dt = Time::deltaTime();
+  // The display's frame, not game time: the amounts are per frame shown.
+  const float dt = Time::unscaledDeltaTime();
   return dt == kFrame ? amount : amount * (dt / kFrame);
 }
 
