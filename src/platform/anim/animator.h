@@ -14,7 +14,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/anim/pose.h"
-#include "platform/anim/skeleton.h"
+#include "platform/model/skeleton.h"
 #include "platform/core/handle.h"
 #include "platform/core/object.h"
 #include "platform/core/reflect.h"

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "platform/anim/animator.h"
-#include "platform/anim/skeleton.h"
+#include "platform/model/skeleton.h"
 #include "platform/core/content.h"
 #include "platform/core/reflect.h"
 #include "platform/core/engine.h"

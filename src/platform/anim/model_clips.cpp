@@ -1,6 +1,6 @@
 // Clips named by model file in a controller asset come from the model loader.
 #include "platform/anim/controller_asset.h"
-#include "platform/render/model.h"
+#include "platform/model/model.h"
 
 namespace ht {
 

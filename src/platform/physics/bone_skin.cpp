@@ -2,7 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
-#include "platform/render/skinned_mesh.h"
+#include "platform/model/rig.h"
 
 namespace ht {
 
