@@ -5,7 +5,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/anim/animator.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -124,8 +123,8 @@ void SkinnedMeshRenderer::Start() {
     made[i] = &t;
   }
   joints_.assign(made.begin(), made.end());
-  if (Animator* a = gameObject().GetComponentInParent<Animator>())
-    a->bindSkeleton(std::shared_ptr<const SkeletonAsset>(model.shared(), &model.shared()->anim), joints_);
+  if (RigPoser* a = gameObject().GetComponentInParent<RigPoser>())
+    a->takeRig(std::shared_ptr<const SkeletonAsset>(model.shared(), &model.shared()->anim), joints_);
 }
 
 }  // namespace ht

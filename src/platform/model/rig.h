@@ -37,6 +37,16 @@ class ModelRef {
 // A file name under content/models/, or null.
 void readField(const Json& j, ModelRef& v, LoadContext& ctx);
 
+// What poses a rig's joints (the animator). The nearest one at or above a
+// skinned mesh takes the skeleton and its joint objects as soon as they are built.
+class RigPoser {
+ public:
+  virtual void takeRig(std::shared_ptr<const SkeletonAsset> skeleton, std::vector<Ref<Transform>> joints) = 0;
+
+ protected:
+  ~RigPoser() = default;
+};
+
 class SkinnedMeshRenderer : public Component {
  public:
   static void describe(TypeBuilder<SkinnedMeshRenderer>& t);
