@@ -15,7 +15,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
-#include "platform/render/model.h"
+#include "platform/model/model.h"
 
 #ifndef HT_CONTENT_DIR
 #define HT_CONTENT_DIR "content"

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "platform/app/app.h"
-#include "platform/render/gl.h"
 #include "platform/app/input_feed.h"
 #include "platform/app/leak_check.h"
+#include "platform/gl/gl.h"
 #include "platform/touch/touch.h"
 #include "platform/ui/pointer.h"
 
