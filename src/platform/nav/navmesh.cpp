@@ -56,7 +56,6 @@ std::string settingsProblem(const NavBuildSettings& s) {
   if (!(s.agentClimb >= 0)) return "agentClimb must not be below 0, not " + numText(s.agentClimb);
   if (!(s.agentSlope >= 0 && s.agentSlope < 90))
     return "agentSlope must be from 0 up to below 90 degrees, not " + numText(s.agentSlope);
-  if (s.agentRadius / s.cellSize >= 254) return "agentRadius is too wide for cellSize";
   // Cells finer than a millimetre, or an agent taller or a step higher than a
   // column of cells can hold, have no grid: their counts would not fit Recast's integers.
   auto tooFine = [](const char* name, float v) {
@@ -64,6 +63,7 @@ std::string settingsProblem(const NavBuildSettings& s) {
   };
   if (!(s.cellSize >= kMinCell && std::isfinite(s.cellSize))) return tooFine("cellSize", s.cellSize);
   if (!(s.cellHeight >= kMinCell && std::isfinite(s.cellHeight))) return tooFine("cellHeight", s.cellHeight);
+  if (s.agentRadius / s.cellSize >= 254) return "agentRadius is too wide for cellSize";
   const float most = static_cast<float>(RC_SPAN_MAX_HEIGHT) * s.cellHeight;
   if (!(s.agentHeight <= most))
     return "agentHeight " + numText(s.agentHeight) + " is more than the " + numText(most) + " a column of cellHeight " +

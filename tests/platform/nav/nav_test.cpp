@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "agentHeight 1e+30 is more than the"},
         BuildFailure{"GroundOfFiveMillionKilometres",
                      [](NavTest& t, NavMeshSurface&) { t.solid("Floor", {0, -0.5f, 0}, {5e9f, 1, 5e9f}); },
-                     "the ground spans 5e+09 x 5e+09 m, a grid of"},
+                     "the ground spans 5000000000 x 5000000000 m, a grid of 10000000000 x 10000000000 cells"},
         BuildFailure{"GridTooFine",
                      [](NavTest& t, NavMeshSurface& s) {
                        t.solid("Floor", {0, -0.5f, 0}, {20, 1, 20});

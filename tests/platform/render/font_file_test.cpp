@@ -33,7 +33,7 @@ TEST(FontFile, DamagedFontsAreToldApartFromGoodOnes) {
   const Case cases[] = {
       {"empty", {}, "too short for a font (0 bytes)"},
       {"100 zero bytes", std::vector<unsigned char>(100, 0), "not a TrueType or OpenType font"},
-      {"only the header", {good.begin(), good.begin() + 12}, "is missing or short"},
+      {"only the header", {good.begin(), good.begin() + 12}, "its table directory runs past the end of the file"},
       {"cut in the directory", {good.begin(), good.begin() + 100}, "its table directory runs past the end of the file"},
       {"cut in half", {good.begin(), good.begin() + static_cast<long>(good.size() / 2)}, "runs past the end of the file"},
       {"one byte short", {good.begin(), good.end() - 1}, "runs past the end of the file"},
