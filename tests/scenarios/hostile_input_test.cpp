@@ -54,5 +54,15 @@ TEST(FullDisk, AScreenshotThatCannotBeWrittenIsAScriptError) {
       << run.err;
 }
 
+// Every scene has a camera, so a windowed run draws it without an error.
+TEST(EveryScene, HasACameraToDrawWith) {
+  for (int scene = 0; scene < 6; ++scene) {
+    const std::string dir = freshDir("camera-" + std::to_string(scene));
+    GameRun run = runGame(dir, "--scene " + std::to_string(scene) + " --frames 2", "", true);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("has no active camera"), std::string::npos) << "scene " << scene << ": " << run.out;
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

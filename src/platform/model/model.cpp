@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/content.h"
+#include "platform/core/log.h"
 
 // tinygltf only parses here; images stay encoded until a renderer wants them,
 // so headless runs never decode a texture.
@@ -29,6 +30,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -202,9 +206,11 @@ JointPose poseOf(const glm::mat4& m) {
   return p;
 }
 
+// tinygltf hands over an image in a buffer view unchecked; those bytes are
+// copied after loading, within the buffer (Builder::materials), never here.
 bool imageBytes(tinygltf::Image* image, const int, std::string*, std::string*, int, int, const unsigned char* bytes,
                 int size, void*) {
-  image->image.assign(bytes, bytes + size);
+  if (image->bufferView < 0 && size > 0) image->image.assign(bytes, bytes + size);
   return true;
 }
 
@@ -227,17 +233,25 @@ struct Builder {
       for (int c : m.nodes[i].children) {
         if (c < 0 || static_cast<std::size_t>(c) >= n)
           fail(file, "node " + std::to_string(i) + " has a child " + std::to_string(c) + " that does not exist");
-        if (parent[c] != -1 || static_cast<std::size_t>(c) == i)
-          fail(file, "node " + std::to_string(c) + " has more than one parent");
+        if (static_cast<std::size_t>(c) == i) fail(file, "node " + std::to_string(c) + " is its own child");
+        if (parent[c] != -1) fail(file, "node " + std::to_string(c) + " has more than one parent");
         parent[c] = static_cast<int>(i);
       }
-    // One parent each leaves cycles as the only way to never reach a root.
+    // One parent each leaves cycles as the only way to never reach a root. Each
+    // node is walked up once: a walk stops at a node already known to reach one.
+    enum : char { Unknown, Walking, Rooted };
+    std::vector<char> state(n, Unknown);
+    std::vector<int> path;
     for (std::size_t i = 0; i < n; ++i) {
       int p = static_cast<int>(i);
-      for (std::size_t steps = 0; p != -1; ++steps) {
-        if (steps > n) fail(file, "the node hierarchy has a cycle through node " + std::to_string(i));
+      while (p != -1 && state[p] == Unknown) {
+        state[p] = Walking;
+        path.push_back(p);
         p = parent[p];
       }
+      if (p != -1 && state[p] == Walking) fail(file, "the node hierarchy has a cycle through node " + std::to_string(p));
+      for (int q : path) state[q] = Rooted;
+      path.clear();
     }
   }
 
@@ -347,7 +361,10 @@ struct Builder {
         if (out.times.empty()) fail(file, what + " has no keys");
         if (v.size() != out.times.size() * comps * per)
           fail(file, what + " has " + std::to_string(out.times.size()) + " key times but " +
-                         std::to_string(v.size() / comps) + " values");
+                         std::to_string(v.size() / comps) + " values" +
+                         (per == 3 ? " (a cubic spline has 3 a key: in-tangent, value, out-tangent; " +
+                                         std::to_string(out.times.size() * 3) + " here)"
+                                   : std::string()));
         if (!finite(out.times) || !finite(v)) fail(file, what + " has a key that is not a finite number");
         for (std::size_t k = 1; k < out.times.size(); ++k)
           if (out.times[k] < out.times[k - 1]) fail(file, what + ": key times go backwards at key " + std::to_string(k));
@@ -512,7 +529,15 @@ struct Builder {
           if (static_cast<std::size_t>(src) >= m.images.size())
             fail(file, "texture " + std::to_string(tex) + " names image " + std::to_string(src) + ", which does not exist");
           const tinygltf::Image& im = m.images[src];
-          if (!im.image.empty()) {
+          if (im.bufferView >= 0) {
+            const tinygltf::BufferView& v = m.bufferViews[static_cast<std::size_t>(im.bufferView)];
+            const std::vector<unsigned char>& data = m.buffers[static_cast<std::size_t>(v.buffer)].data;
+            if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset)
+              fail(file, "image " + std::to_string(src) + ": buffer view " + std::to_string(im.bufferView) +
+                             " runs past the end of its buffer");
+            o.imageData.assign(data.begin() + static_cast<long>(v.byteOffset),
+                               data.begin() + static_cast<long>(v.byteOffset + v.byteLength));
+          } else if (!im.image.empty()) {
             o.imageData = im.image;
           } else if (!im.uri.empty()) {
             if (!plainContentName(im.uri))
@@ -537,6 +562,108 @@ struct Builder {
   }
 };
 
+std::uint32_t le32(const std::string& b, std::size_t at) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;  // glTF is little-endian, as every machine we build for
+}
+
+// tinygltf's JSON reader recurses and it trusts the sizes it reads, so the
+// file is looked over first: nesting, buffer paths, counts, buffer views of
+// images, and node transforms that a float cannot hold.
+void precheck(const std::string& bytes, bool binary, const std::string& file) {
+  std::string_view json(bytes);
+  if (binary) {
+    if (bytes.compare(0, 4, "glTF") != 0) return;  // not GLB at all: tinygltf says so
+    if (bytes.size() < 20) fail(file, "too short for a GLB file (" + std::to_string(bytes.size()) + " bytes)");
+    const std::uint32_t length = le32(bytes, 12);
+    if (le32(bytes, 16) != 0x4E4F534A) fail(file, "a GLB file starts with its JSON chunk");
+    if (length > bytes.size() - 20) fail(file, "its JSON chunk runs past the end of the file");
+    json = json.substr(20, length);
+  }
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (quoted) {
+      if (c == '\\') ++i;
+      else if (c == '"') quoted = false;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > JsonDoc::kMaxNesting)
+        fail(file, "its JSON nests deeper than " + std::to_string(JsonDoc::kMaxNesting) + " levels");
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  const nlohmann::json j = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
+  if (!j.is_object()) return;  // tinygltf says what is wrong with it
+  auto list = [&](const char* key) -> const nlohmann::json& {
+    static const nlohmann::json none = nlohmann::json::array();
+    auto it = j.find(key);
+    return it != j.end() && it->is_array() ? *it : none;
+  };
+  auto number = [](const nlohmann::json& o, const char* key, double fallback) {
+    auto it = o.find(key);
+    return it != o.end() && it->is_number() ? it->get<double>() : fallback;
+  };
+  // Sizes a file of this length can mean: its own bytes and the buffers it declares.
+  double bytesHeld = static_cast<double>(bytes.size());
+  const nlohmann::json& buffers = list("buffers");
+  for (std::size_t i = 0; i < buffers.size(); ++i) {
+    if (!buffers[i].is_object()) continue;
+    const double length = number(buffers[i], "byteLength", 0);
+    if (!(length >= 0 && length <= INT32_MAX))
+      fail(file, "buffer " + std::to_string(i) + " has a byteLength of " + numText(length) + ", outside 0 to " +
+                     std::to_string(INT32_MAX));
+    bytesHeld += length;
+    auto uri = buffers[i].find("uri");
+    if (uri != buffers[i].end() && uri->is_string()) {
+      const std::string& u = uri->get_ref<const std::string&>();
+      if (u.rfind("data:", 0) != 0 && !plainContentName(u))
+        fail(file, "buffer " + std::to_string(i) + " is " + quoteText(u) +
+                       ": buffers beside a model are plain file names in content/models/");
+    }
+  }
+  const nlohmann::json& views = list("bufferViews");
+  const nlohmann::json& images = list("images");
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    if (!images[i].is_object()) continue;
+    const double v = number(images[i], "bufferView", -1);
+    if (v < 0) continue;
+    if (v >= static_cast<double>(views.size()) || !views[static_cast<std::size_t>(v)].is_object())
+      fail(file, "image " + std::to_string(i) + " names buffer view " + numText(v) + ", which does not exist");
+    const nlohmann::json& view = views[static_cast<std::size_t>(v)];
+    const double b = number(view, "buffer", -1);
+    if (!(b >= 0 && b < static_cast<double>(buffers.size())) || !buffers[static_cast<std::size_t>(b)].is_object())
+      fail(file, "image " + std::to_string(i) + ": buffer view " + numText(v) + " names no buffer");
+    const double offset = number(view, "byteOffset", 0), length = number(view, "byteLength", 0);
+    if (!(offset >= 0 && length >= 0 && offset + length <= number(buffers[static_cast<std::size_t>(b)], "byteLength", 0)))
+      fail(file, "image " + std::to_string(i) + ": buffer view " + numText(v) + " runs past the end of its buffer");
+  }
+  const nlohmann::json& accessors = list("accessors");
+  for (std::size_t i = 0; i < accessors.size(); ++i) {
+    if (!accessors[i].is_object()) continue;
+    const double count = number(accessors[i], "count", 0);
+    if (!(count >= 0 && count <= bytesHeld))
+      fail(file, "accessor " + std::to_string(i) + " counts " + numText(count) + " elements, more than the " +
+                     numText(bytesHeld) + " bytes of the file and its buffers could hold");
+  }
+  const nlohmann::json& nodes = list("nodes");
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (!nodes[i].is_object()) continue;
+    for (const char* key : {"translation", "rotation", "scale", "matrix"}) {
+      auto it = nodes[i].find(key);
+      if (it == nodes[i].end() || !it->is_array()) continue;
+      for (const nlohmann::json& x : *it)
+        if (x.is_number() && !(std::fabs(x.get<double>()) <= std::numeric_limits<float>::max()))
+          fail(file, "node " + std::to_string(i) + " has a " + key + " of " + numText(x.get<double>()) +
+                         ", beyond what a float holds");
+    }
+  }
+}
+
 std::shared_ptr<const ModelAsset> parse(const std::string& path, const std::string& file) {
   tinygltf::TinyGLTF loader;
   loader.SetImageLoader(imageBytes, nullptr);
@@ -544,13 +671,23 @@ std::shared_ptr<const ModelAsset> parse(const std::string& path, const std::stri
   std::string err, warn;
   std::string ext = std::filesystem::path(file).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (ext != ".glb" && ext != ".gltf")
+    fail(file, "unsupported model format \"" + ext + "\": a glTF 2.0 file, .glb or .gltf");
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (!in && !in.eof()) fail(file, "cannot read " + path);
+  }
+  if (bytes.size() > UINT32_MAX) fail(file, "larger than 4 GB");
+  precheck(bytes, ext == ".glb", file);
+  const std::string base = std::filesystem::path(path).parent_path().string();
   bool ok = false;
   if (ext == ".glb")
-    ok = loader.LoadBinaryFromFile(&model, &err, &warn, path);
-  else if (ext == ".gltf")
-    ok = loader.LoadASCIIFromFile(&model, &err, &warn, path);
+    ok = loader.LoadBinaryFromMemory(&model, &err, &warn, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     static_cast<unsigned int>(bytes.size()), base);
   else
-    fail(file, "unsupported model format \"" + ext + "\": a glTF 2.0 file, .glb or .gltf");
+    ok = loader.LoadASCIIFromString(&model, &err, &warn, bytes.data(), static_cast<unsigned int>(bytes.size()), base);
   if (!ok) {
     std::string why = err.empty() ? warn : err;
     while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();

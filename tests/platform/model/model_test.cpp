@@ -257,6 +257,42 @@ const BadModel kBadModels[] = {
         BadModel{"NoWeights", "a.gltf",
                  [](Gltf& g) { g.doc["meshes"][0]["primitives"][0]["attributes"].erase("JOINTS_0"); }, nullptr,
                  "every vertex must follow joints"},
+        // Damaged files that once crashed the loader or said the wrong thing.
+        BadModel{"OwnChild", "a.gltf", [](Gltf& g) { g.doc["nodes"][1]["children"] = {1}; }, nullptr,
+                 "node 1 is its own child"},
+        BadModel{"CubicSplineWithoutTangents", "a.gltf",
+                 [](Gltf& g) { g.doc["animations"][0]["samplers"][0]["interpolation"] = "CUBICSPLINE"; }, nullptr,
+                 "has 2 key times but 2 values (a cubic spline has 3 a key: in-tangent, value, out-tangent; 6 here)"},
+        BadModel{"ImageViewPastItsBuffer", "a.gltf",
+                 [](Gltf& g) {
+                   g.doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", 100}, {"byteLength", 100000}});
+                   g.doc["images"] = {{{"bufferView", 6}, {"mimeType", "image/png"}}};
+                   g.doc["textures"] = {{{"source", 0}}};
+                   g.doc["materials"] = {{{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}};
+                 },
+                 nullptr, "image 0: buffer view 6 runs past the end of its buffer"},
+        BadModel{"ImageViewLongerThan31Bits", "a.gltf",
+                 [](Gltf& g) {
+                   g.doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 3000000000u}});
+                   g.doc["images"] = {{{"bufferView", 6}, {"mimeType", "image/png"}}};
+                 },
+                 nullptr, "image 0: buffer view 6 runs past the end of its buffer"},
+        BadModel{"BufferLongerThan31Bits", "a.gltf", [](Gltf& g) { g.doc["buffers"][0]["byteLength"] = 3000000000u; },
+                 nullptr, "buffer 0 has a byteLength of 3000000000, outside 0 to 2147483647"},
+        BadModel{"JointBeyondAFloat", "a.gltf", [](Gltf& g) { g.doc["nodes"][1]["translation"] = {1e39, 0, 0}; },
+                 nullptr, "node 1 has a translation of 1e+39, beyond what a float holds"},
+        BadModel{"MatrixBeyondAFloat", "a.gltf",
+                 [](Gltf& g) { g.doc["nodes"][0]["matrix"] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1e39, 0, 1}; },
+                 nullptr, "node 0 has a matrix of -1e+39"},
+        BadModel{"CountWithoutDataBeyondTheFile", "a.gltf",
+                 [](Gltf& g) {
+                   g.doc["accessors"][4].erase("bufferView");
+                   g.doc["accessors"][4]["count"] = 1000000000;
+                 },
+                 nullptr, "accessor 4 counts 1000000000 elements, more than the"},
+        BadModel{"BufferOutsideTheFolder", "a.gltf",
+                 [](Gltf& g) { g.doc["buffers"].push_back({{"byteLength", 4}, {"uri", "../../secret.bin"}}); }, nullptr,
+                 "buffer 1 is \"../../secret.bin\": buffers beside a model are plain file names in content/models/"},
         BadModel{"ImageOutsideTheFolder", "a.gltf",
                  [](Gltf& g) {
                    g.doc["images"] = {{{"uri", "../../secret.png"}}};
@@ -268,6 +304,34 @@ const BadModel kBadModels[] = {
 
 INSTANTIATE_TEST_SUITE_P(Model, BadModels, ::testing::ValuesIn(kBadModels),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Nesting that would overflow tinygltf's recursive reader, and a chain of nodes
+// that a check per node and per ancestor made take most of a minute.
+TEST_F(ModelFiles, DeepOrLongFilesAreReadWithoutHarm) {
+  write("deep.gltf", R"({"asset": {"version": "2.0", "extras": )" + std::string(15000, '[') + std::string(15000, ']') + "}}");
+  try {
+    loadModel(dir_.string(), "deep.gltf");
+    FAIL() << "loaded";
+  } catch (const ContentError& e) {
+    EXPECT_NE(e.message.find("its JSON nests deeper than 1024 levels"), std::string::npos) << e.text();
+  }
+  write("cut.glb", std::string("glTF\x02\0\0\0\x20\0\0\0\xff\xff\0\0JSON", 20));
+  try {
+    loadModel(dir_.string(), "cut.glb");
+    FAIL() << "loaded";
+  } catch (const ContentError& e) {
+    EXPECT_NE(e.message.find("its JSON chunk runs past the end of the file"), std::string::npos) << e.text();
+  }
+  Gltf g;
+  const std::size_t first = g.doc["nodes"].size();
+  for (std::size_t i = 0; i < 200000; ++i) {
+    nlohmann::json n = nlohmann::json::object();
+    if (i + 1 < 200000) n["children"] = {first + i + 1};
+    g.doc["nodes"].push_back(n);
+  }
+  write("chain.gltf", g.text());
+  EXPECT_EQ(loadModel(dir_.string(), "chain.gltf")->anim.skeleton.size(), 2u);
+}
 
 TEST_F(ModelFiles, NameLeavingTheFolderIsRefused) {
   try {
