@@ -87,6 +87,7 @@ const std::vector<Structural>& table() {
       {"Retry", Category::Decorator, "attempts", Op::Retry},
       {"Timeout", Category::Decorator, "seconds", Op::Timeout},
       {"CoolDown", Category::Decorator, "seconds", Op::CoolDown},
+      {"NeedsProgress", Category::Decorator, "seconds", Op::NeedsProgress},
   };
   return t;
 }
@@ -242,6 +243,23 @@ Status Agent::run(std::uint32_t i, Tick& t) {
       r = kid(i + 1, t);
       if (r == Status::Success) s.time = t.time + f.seconds;
       break;
+
+    // A child that keeps running while the watched value (a distance still to
+    // go) stops shrinking is given up: halted, and the decorator fails.
+    case Op::NeedsProgress: {
+      const bool fresh = s.status != Status::Running;
+      r = kid(i + 1, t);
+      if (r != Status::Running) break;
+      const float now = t.memory.get<float>(f.item);
+      if (fresh || now <= s.best - f.by) {
+        s.best = now;
+        s.time = t.time;
+      } else if (t.time - s.time >= f.seconds) {
+        stop(i + 1, t);
+        r = Status::Failure;
+      }
+      break;
+    }
   }
   if (r != s.status) [[unlikely]]
     record(i, r, t);
