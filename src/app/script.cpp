@@ -1,3 +1,6 @@
+// The script language. Sections: number and word readers, Parser (top) ·
+// comments · the verb table (each verb's parser, check and action) · parsing
+// a script · the player: selectors, playing a command, beforeFrame.
 #include "app/script.h"
 
 #include <charconv>

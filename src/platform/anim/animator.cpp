@@ -1,3 +1,7 @@
+// The animator's state machine. Sections: runtime set-up and the controller
+// (top) · parameters · layers and states · IK goals · the step (advance, root
+// motion, the IK pass) · the pass and the type. Binding to the rig and
+// posing: animator_rig.cpp.
 #include "platform/anim/animator.h"
 
 #include <algorithm>
@@ -350,6 +354,7 @@ void Animator::SetLookAtWeight(float weight, float body, float head, float eyes,
   }
 }
 
+// ---- the step ----
 
 void Animator::advance(float dt) {
   if (!isActiveAndEnabled()) return;

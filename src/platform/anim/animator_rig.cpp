@@ -280,5 +280,4 @@ void Animator::boneIK(const IKRecord& rec) {
   }
 }
 
-
 }  // namespace ht

@@ -97,5 +97,4 @@ void addBuiltinLeaves(Nodes& n) {
   n.add<HoldBool>("HoldBool");
 }
 
-
 }  // namespace ht::bt
