@@ -20,19 +20,6 @@ void Animator::bindSkeleton(std::shared_ptr<const SkeletonAsset> s, std::vector<
 
 // ---- poses ----
 
-namespace {
-
-// Logged once per asset and text, so a crowd with one mistake logs one line.
-void reportOnce(const ControllerAsset& a, const std::string& key, const std::string& line) {
-  if (a.reported.insert("pose/" + key).second) Log::get().error(line);
-}
-
-std::string where(const ControllerAsset& a, SourcePos at) {
-  return a.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": ";
-}
-
-}  // namespace
-
 bool Animator::bindClip(const ClipDef& c, BoundClip& b) {
   const ControllerAsset& a = *rt_->asset;
   if (!c.blend.empty()) {

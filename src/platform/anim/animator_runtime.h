@@ -12,9 +12,20 @@
 #include "platform/anim/animator.h"
 #include "platform/anim/controller_asset.h"
 #include "platform/anim/pose.h"
+#include "platform/core/log.h"
 #include "platform/physics/physics.h"
 
 namespace ht {
+
+// Logged once per asset and text, so a crowd with one mistake logs one line.
+inline void reportOnce(const ControllerAsset& a, const std::string& key, const std::string& line) {
+  if (a.reported.insert("pose/" + key).second) Log::get().error(line);
+}
+
+// "FILE:LINE:COLUMN: " of a place in the asset's file.
+inline std::string where(const ControllerAsset& a, SourcePos at) {
+  return a.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": ";
+}
 
 // A state's clip bound to the skeleton the animator poses.
 struct Animator::BoundClip {
