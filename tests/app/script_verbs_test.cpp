@@ -48,7 +48,8 @@ TEST(ScriptVerbs, TheDocsTableAndTheVerbTableNameTheSameVerbs) {
 TEST(ScriptVerbs, EveryVerbOfTheTableParsesAndAnUnknownOneIsRefused) {
   // One well-formed line per verb: each entry's parser takes its documented form.
   const char* lines[] = {"wait 1", "frames 2", "press W", "hold W", "release W", "mouse 0 press", "axis Mouse X 0.5",
-                         "button Jump", "touch down 0 10 20", "click A/B", "tap 1 2", "uirect A/B",
+                         "button Jump", "button Jump hold", "mouse 2 hold", "pointer down 1 2", "pointer leave",
+                         "touch down 0 10 20", "click A/B", "tap 1 2", "uirect A/B",
                          "call A Comp.op 3", "focus lost", "network off", "ad fill never", "quit",
                          "spawn T 1 2 3", "move A to B 1 2 3", "where #Enemy", "screenshot shot.png"};
   std::set<std::string> parsed;
