@@ -17,9 +17,11 @@
 #include "app/options.h"
 #include "app/run_limits.h"
 #include "app/script.h"
+#include "platform/adsdk/ad_layout.h"
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
 #include "platform/app/paths.h"
+#include "platform/app/screen.h"
 #include "platform/app/settings.h"
 #include "platform/app/window.h"
 #include "platform/audio/audio.h"
@@ -83,6 +85,8 @@ class RunContext {
  private:
   std::optional<int> setupServices();
   std::optional<int> setupScene();
+  // The screen's density and the edges the interface keeps clear.
+  void setupScreen();
   void setupSound();
   std::optional<int> setupWindow();
   // The engine's draw step: the scene into the window's back buffer.
@@ -127,6 +131,8 @@ RunContext::~RunContext() {
   renderer_.reset();
   window_.reset();
   Scheduler::setCurrent(nullptr);
+  setScreenInsetsSource(nullptr);
+  setScreenDensity(1);
   ads::AdSdk::get().reset();  // also drops the clock that reads realTime_
   App::setCurrent(nullptr);
   TouchControls::setCurrent(nullptr);
@@ -259,6 +265,8 @@ std::optional<int> RunContext::setupServices() {
   }
   if (opts_.offline) app.setNetwork(false);
 
+  setupScreen();
+
   ads::AdSdk& adsdk = ads::AdSdk::get();
   adsdk.reset();
   adsdk.setClock([this] { return realTime_; });
@@ -276,6 +284,26 @@ void RunContext::setupSound() {
     ownsMixer_ = true;
   else
     Log::get().error(err, "; playing without sound");
+}
+
+void RunContext::setupScreen() {
+  double dpi = opts_.dpi.value_or(160);
+#if defined(__ANDROID__) || defined(__IPHONEOS__)
+  // A phone reports its real density; a desktop screen is one pixel a dp.
+  float reported = 0;
+  if (!opts_.dpi && window_ && SDL_GetDisplayDPI(0, &reported, nullptr, nullptr) == 0 && reported > 0) dpi = reported;
+#endif
+  float perPoint = 1;  // a high-density desktop window has more pixels than points
+  if (window_) perPoint = window_->pixelsPerPoint();
+  setScreenDensity(static_cast<float>(dpi / 160.0) * perPoint);
+  // SDL 2 has no safe-area query of its own; --safe-area stands in for a notch.
+  const SafeAreaInsets safe = opts_.safeArea.value_or(SafeAreaInsets{});
+  setScreenInsetsSource([safe](int w, int h) {
+    const ScreenInsets ads = ads::reservedByBanners(w, h);
+    return ScreenInsets{std::max(ads.left, static_cast<float>(safe.left)), std::max(ads.top, static_cast<float>(safe.top)),
+                        std::max(ads.right, static_cast<float>(safe.right)),
+                        std::max(ads.bottom, static_cast<float>(safe.bottom))};
+  });
 }
 
 std::optional<int> RunContext::setupScene() {
