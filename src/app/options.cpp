@@ -5,7 +5,7 @@
 
 #include "app/run_limits.h"
 #include "app/runner.h"
-#include "platform/app/version.h"
+#include "platform/core/version.h"
 #include "platform/core/log.h"
 
 namespace ht {

@@ -21,7 +21,7 @@
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
 #include "platform/app/paths.h"
-#include "platform/app/screen.h"
+#include "platform/core/screen.h"
 #include "platform/app/settings.h"
 #include "platform/app/window.h"
 #include "platform/audio/audio.h"

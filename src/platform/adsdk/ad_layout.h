@@ -1,12 +1,12 @@
 #pragma once
 // Where the adverts sit on the window, in window pixels with the origin at the
 // top-left (as pointer events arrive). Sizes are the SDK's dp, drawn at the
-// screen's density as a phone does (platform/app/screen.h), but an advert
+// screen's density as a phone does (platform/core/screen.h), but an advert
 // never grows past the window.
 #include <vector>
 
 #include "platform/adsdk/adsdk.h"
-#include "platform/app/screen.h"
+#include "platform/core/screen.h"
 
 namespace ht::ads {
 

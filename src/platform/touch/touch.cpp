@@ -1,6 +1,6 @@
 #include "platform/touch/touch.h"
 
-#include "platform/app/screen.h"
+#include "platform/core/screen.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/app/screen.h"
+#include "platform/core/screen.h"
 #include "platform/core/engine.h"
 #include "platform/ui/ui.h"
 

@@ -26,7 +26,7 @@ struct UiRect {
 };
 
 // Where the interface lays out: the window less the edges it keeps clear
-// (platform/app/screen.h: safe areas and the adverts on screen).
+// (platform/core/screen.h: safe areas and the adverts on screen).
 UiRect uiArea(int windowW, int windowH);
 
 // Window pixels per layout pixel: the reference screen fitted into the area.

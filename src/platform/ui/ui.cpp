@@ -1,6 +1,6 @@
 #include "platform/ui/ui.h"
 
-#include "platform/app/version.h"
+#include "platform/core/version.h"
 #include "platform/core/log.h"
 
 namespace ht {

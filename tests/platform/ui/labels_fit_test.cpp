@@ -9,7 +9,7 @@
 
 #include "app/game_types.h"
 #include "platform/anim/animator.h"
-#include "platform/app/screen.h"
+#include "platform/core/screen.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/layout.h"

@@ -1,6 +1,6 @@
 #include "platform/ui/layout.h"
 
-#include "platform/app/screen.h"
+#include "platform/core/screen.h"
 #include "platform/core/content.h"
 #include "platform/ui/pointer.h"
 

@@ -1,4 +1,4 @@
-#include "platform/app/version.h"
+#include "platform/core/version.h"
 
 #ifndef HT_VERSION
 #define HT_VERSION "0.0.0"

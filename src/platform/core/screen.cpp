@@ -1,4 +1,4 @@
-#include "platform/app/screen.h"
+#include "platform/core/screen.h"
 
 #include <utility>
 
