@@ -1,4 +1,4 @@
-// The run. Sections: usage and argument parsing (parseArgs) · RunContext:
+// The run (the command line is app/options.cpp). Sections: RunContext:
 // set-up of services, sound, scene and window · drawing, screenshots and
 // stats · the loop · run().
 #include "app/runner.h"
