@@ -50,6 +50,8 @@ class GameWindow {
 
   // Drawable size in pixels (may differ from the window size on high-DPI screens).
   void drawableSize(int& w, int& h) const;
+  // Drawable pixels per window point (above 1 on a high-density desktop screen).
+  float pixelsPerPoint() const;
   void swap();
 
   // Feeds every pending event in as input, touch axes and focus. Returns false
