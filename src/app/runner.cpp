@@ -16,6 +16,7 @@
 #include "app/game_types.h"
 #include "app/run_limits.h"
 #include "app/script.h"
+#include "bot/PlayerBot.h"
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
 #include "platform/app/settings.h"
@@ -47,7 +48,7 @@ const char* usageText() {
   return "usage: herotrials [--headless] [--data-dir DIR] [--scene NAME|INDEX] [--dt SECONDS]\n"
          "                  [--frames N | --seconds S] [--script FILE] [--seed N] [--log FILE]\n"
          "                  [--trace] [--offline] [--mute] [--content DIR] [--set KEY=VALUE]\n"
-         "                  [--window WxH] [--gles] [--stats] [--help]\n";
+         "                  [--window WxH] [--gles] [--stats] [--bot] [--help]\n";
 }
 
 namespace {
@@ -116,6 +117,8 @@ std::string parseArgs(int argc, const char* const* argv, RunOptions& o) {
       o.trace = true;
     } else if (a == "--offline") {
       o.offline = true;
+    } else if (a == "--bot") {
+      o.bot = true;
     } else if (a == "--mute") {
       o.mute = true;
     } else if (a == "--help" || a == "-h") {
@@ -214,6 +217,7 @@ class RunContext {
   std::optional<Engine> engine_;
   std::optional<PhysicsWorld> physics_;
   std::optional<ScriptPlayer> player_;
+  std::optional<PlayerBot> bot_;
   // Windowed runs only. The renderer goes before the window: it holds GL objects of its context.
   std::unique_ptr<GameWindow> window_;
   std::unique_ptr<WorldRenderer> renderer_;
@@ -225,6 +229,7 @@ class RunContext {
 
 RunContext::~RunContext() {
   player_.reset();
+  bot_.reset();
   // The scene goes first, while everything its objects might reach stands.
   physics_.reset();
   engine_.reset();
@@ -293,6 +298,7 @@ std::optional<int> RunContext::setup() {
   setupSound();
   if (auto status = setupScene()) return status;
   if (script_) player_.emplace(std::move(*script_), *engine_, *input_, *touch_, *app_);
+  if (opts_.bot) bot_.emplace(*engine_, *input_, *touch_);
   return std::nullopt;
 }
 
@@ -517,6 +523,11 @@ int RunContext::loop() {
       }
       if (player_->quitRequested()) app.quit();
       break;
+    }
+    // The bot's input enters where a script's does, after it, so both can play at once.
+    if (bot_) {
+      if (bot_->finished()) break;
+      bot_->beforeFrame(dt);
     }
     if (window_) {
       int w = 0, h = 0;

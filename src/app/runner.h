@@ -31,6 +31,7 @@ struct RunOptions {
   bool offline = false;
   bool mute = false;  // a windowed run that opens no sound device
   std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
+  bool bot = false;  // --bot: the player-bot plays the level
   bool help = false;
 };
 
