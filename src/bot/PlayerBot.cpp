@@ -40,6 +40,20 @@ float wrap(float a) {
 }
 float flatDistance(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
+}  // namespace
+
+const char* PlayerBot::specialName(Special s) {
+  switch (s) {
+    case Special::Hammer: return "hammer";
+    case Special::Bomb: return "bomb";
+    case Special::Fire: return "fire";
+    case Special::Vegetable: return "vegetable";
+  }
+  return "?";
+}
+
+namespace {
+
 std::string numberText(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", v);
@@ -56,6 +70,13 @@ std::string BotResult::line() const {
     s += std::string(" ") + k + " " + std::to_string(it == kills.end() ? 0 : it->second);
   }
   return s;
+}
+
+void PlayerBot::doing(const char* what, const GameObject* target) {
+  std::string text = std::string(what) + (target ? " " + target->path() : "");
+  if (text == doing_) return;
+  doing_ = std::move(text);
+  Log::get().trace("bot " + doing_);
 }
 
 PlayerBot::PlayerBot(Engine& e, InputState& in, TouchControls& touch) : engine_(e), input_(in), touch_(touch) {}
@@ -329,6 +350,7 @@ void PlayerBot::play(double dt) {
     }
   }
   if (!target) {
+    doing("waits", nullptr);
     setSticks(0, kRestStick, 0);
     return;
   }
@@ -337,10 +359,14 @@ void PlayerBot::play(double dt) {
   const bool high = tp.y - pos.y > 1.5f;
 
   if (hero_->baseState == BaseState::Climb || (high && dist < 12)) {
-    if (climbTo(*target, dt)) return;
+    if (climbTo(*target, dt)) {
+      doing(climbPhase_ >= 2 ? "climbs" : "goes to climb to", target);
+      return;
+    }
   }
   if (hero_->baseState != BaseState::Base && hero_->baseState != BaseState::Combat) {
     // Swimming or flying by accident: head for the target all the same.
+    doing("swims or flies to", target);
     steerTowards(tp, dt, 1);
     return;
   }
@@ -349,6 +375,7 @@ void PlayerBot::play(double dt) {
   const bool specialReady = hero_->AttackCallingOne && now >= specialReadyAt_;
   if (GameManager::PlayerHealth < kHurt && dist < 2.5f && !specialReady) retreatUntil_ = now + 1.2;
   if (now < retreatUntil_) {
+    doing("backs off from", target);
     glm::vec3 away = pos - tp;
     away.y = 0;
     if (glm::length(away) < 1e-3f) away = -me.forward();
@@ -360,6 +387,7 @@ void PlayerBot::play(double dt) {
   }
 
   if (trySpecial(tp, dist)) {
+    doing(specialName(*lastSpecial_), target);
     setSticks(0, kRestStick, 0);
     return;
   }
@@ -369,6 +397,7 @@ void PlayerBot::play(double dt) {
     const float err = wrap(yawOf(tp - pos) - yawOf(me.forward()));
     const float look = std::clamp(err / (kTurnPerLook * static_cast<float>(dt)), -kMaxLook, kMaxLook);
     setSticks(0, kRestStick, look);
+    doing("strikes", target);
     if (std::fabs(err) < 30 && now >= attackReadyAt_) {
       tapMouse(0);
       attackReadyAt_ = now + kAttackEvery;
@@ -378,6 +407,7 @@ void PlayerBot::play(double dt) {
 
   glm::vec3 next;
   if (!pathTo(tp, next)) next = tp;
+  doing("runs to", target);
   steerTowards(next, dt, 1);
 
   // Not getting anywhere: hop.

@@ -53,6 +53,7 @@ class PlayerBot {
     glm::vec3 last{0};
   };
 
+  static const char* specialName(Special s);
   void releaseTaps();
   void tapKey(Key k);
   void tapMouse(int button);
@@ -67,6 +68,8 @@ class PlayerBot {
   bool trySpecial(const glm::vec3& target, float dist);
   bool climbTo(GameObject& enemy, double dt);
   void endOfLevel(double dt);
+  // With --trace: "trace: bot DOING TARGET" whenever what the bot does changes.
+  void doing(const char* what, const GameObject* target);
 
   Engine& engine_;
   InputState& input_;
@@ -96,7 +99,7 @@ class PlayerBot {
   std::map<std::string, int> kills_;
   std::optional<BotResult> result_;
   double finishedFor_ = 0;
-  long long sceneSeen_ = -1;
+  std::string doing_;
 };
 
 }  // namespace ht
