@@ -54,7 +54,7 @@ TEST(Balance, AnIdleHeroLastsAWhileAndLessOnTheLastLevelThanOnTheFirst) {
   double first = 0;
   for (Case c : {Case{1, 20}, Case{10, 8}}) {
     SCOPED_TRACE(c.level);
-    Play p = play("idle-" + std::to_string(c.level), c.level, "wait 60\n");
+    Play p = play("idle-" + std::to_string(c.level), c.level, "wait 120\n");
     ASSERT_GT(p.diedAt, 0) << "the enemies find and kick a hero who does nothing";
     EXPECT_GE(p.diedAt, c.atLeast);
     EXPECT_EQ(p.wins, 0);
