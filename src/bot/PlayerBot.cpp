@@ -111,7 +111,7 @@ void PlayerBot::idle() { setSticks(0, 0, 0); }
 
 // ---- perception ----
 
-void PlayerBot::perceive() {
+void PlayerBot::perceive(double dt) {
   GameManager* gm = nullptr;
   for (GameManager* g : engine_.findObjectsOfType<GameManager>())
     if (g->gameObject().activeInHierarchy()) gm = g;
@@ -124,7 +124,8 @@ void PlayerBot::perceive() {
     result_.reset();
     finishedFor_ = 0;
     lastSpecial_.reset();
-    specialReadyAt_ = attackReadyAt_ = retreatUntil_ = jumpReadyAt_ = 0;
+    specialReadyAt_ = attackReadyAt_ = retreatUntil_ = jumpReadyAt_ = castUntil_ = 0;
+    readyAt_.fill(0);
     climbPhase_ = 0;
     enemies_.clear();
   }
@@ -140,8 +141,15 @@ void PlayerBot::perceive() {
   attributeKills();
   std::vector<Enemy> now;
   for (const char* tag : kEnemyTags)
-    for (GameObject* o : engine_.findAllWithTag(tag))
-      if (o->activeInHierarchy() && !o->removing()) now.push_back({Ref<GameObject>(o), o->transform().position()});
+    for (GameObject* o : engine_.findAllWithTag(tag)) {
+      if (!o->activeInHierarchy() || o->removing()) continue;
+      Enemy e{Ref<GameObject>(o), o->transform().position(), glm::vec3(0)};
+      // How fast it comes, from where it stood last frame.
+      for (const Enemy& before : enemies_)
+        if (before.obj.get() == o && dt > 0)
+          e.velocity = glm::mix(before.velocity, (e.last - before.last) / static_cast<float>(dt), 0.3f);
+      now.push_back(e);
+    }
   enemies_ = std::move(now);
 }
 
@@ -182,7 +190,7 @@ void PlayerBot::attributeKills() {
 
 void PlayerBot::beforeFrame(double dt) {
   releaseTaps();
-  perceive();
+  perceive(dt);
   if (!game_) return;
   if (result_) {
     endOfLevel(dt);
@@ -244,28 +252,60 @@ void PlayerBot::steerTowards(glm::vec3 point, double dt, float speed) {
   setSticks(0, v, look);
 }
 
-bool PlayerBot::trySpecial(const glm::vec3& target, float dist) {
+// What a player learns of each special attack: which button, how long until
+// its blasts land, where they land (the hero's spawn points) and how far they
+// reach (a little less than the blasts' radius, to be sure).
+bool PlayerBot::trySpecial() {
   if (!hero_->AttackCallingOne || hero_->baseState != BaseState::Base || !hero_->grounded) return false;
-  if (Time::time() < specialReadyAt_) return false;
-  const Transform& t = hero_->transform();
-  const float err = std::fabs(wrap(yawOf(target - t.position()) - yawOf(t.forward())));
-  if (err > 25) return false;
-  // Each attack's blast lands a few metres ahead: use the one whose reach fits.
-  Key key = Key::None;
-  Special which = Special::Bomb;
-  if (dist > 2.0f && dist < 4.0f) {
-    key = Key::P;
-    which = Special::Bomb;
-  } else if (dist >= 1.5f && dist <= 3.5f) {
-    key = Key::G;
-    which = Special::Hammer;
+  const double now = Time::time();
+  if (now < specialReadyAt_) return false;
+  struct Move {
+    Special which;
+    Key key;
+    double delay;
+    float reach;
+    std::vector<const Transform*> points;
+  };
+  const HeroCtrl& h = *hero_;
+  const std::vector<const Transform*> vb = {h.insPointEffectVB1.get(), h.insPointEffectVB2.get(),
+                                            h.insPointEffectVB3.get()};
+  const Move moves[] = {
+      {Special::Bomb, Key::P, 0.7, 1.4f, vb},
+      {Special::Fire, Key::L, 0.5, 1.4f, vb},
+      {Special::Vegetable, Key::H, 1.3, 1.2f, vb},
+      {Special::Hammer, Key::G, 1.4, 1.4f, {h.insPointEffectHammer.get()}},
+  };
+  const Move* best = nullptr;
+  int bestHits = 0;
+  for (const Move& m : moves) {
+    if (now < readyAt_[static_cast<int>(m.which)]) continue;
+    int hits = 0;
+    for (const Enemy& e : enemies_) {
+      const GameObject* o = e.obj.get();
+      if (!o) continue;
+      const glm::vec3 later = o->transform().position() + e.velocity * static_cast<float>(m.delay);
+      for (const Transform* p : m.points)
+        if (p && glm::length(p->position() - later) < m.reach) {
+          ++hits;
+          break;
+        }
+    }
+    if (hits > bestHits) {
+      best = &m;
+      bestHits = hits;
+    }
   }
-  if (key == Key::None) return false;
-  tapKey(key);
-  lastSpecial_ = which;
-  specialReadyAt_ = Time::time() + 1.0;
+  if (!best) return false;
+  tapKey(best->key);
+  lastSpecial_ = best->which;
+  // Stand still while it lands, then wait out its cool-down before the next.
+  castUntil_ = now + best->delay;
+  specialReadyAt_ = now + best->delay + 0.1;
+  readyAt_[static_cast<int>(best->which)] = now + best->delay + coolDown(best->which);
   return true;
 }
+
+double PlayerBot::coolDown(Special) const { return 0; }
 
 bool PlayerBot::climbTo(GameObject& enemy, double dt) {
   const glm::vec3 ep = enemy.transform().position();
@@ -386,7 +426,11 @@ void PlayerBot::play(double dt) {
     return;
   }
 
-  if (trySpecial(tp, dist)) {
+  if (now < castUntil_) {
+    setSticks(0, kRestStick, 0);
+    return;
+  }
+  if (trySpecial()) {
     doing(specialName(*lastSpecial_), target);
     setSticks(0, kRestStick, 0);
     return;

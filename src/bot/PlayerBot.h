@@ -7,6 +7,7 @@
 // Each frame, before the frame's input is sampled, it decides and sets the
 // axes, keys and buttons for that frame, exactly where a script's commands
 // enter; a recording of the run's input is therefore a script of its play.
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,6 +39,7 @@ struct BotResult {
 
 class PlayerBot {
  public:
+  enum class Special { Hammer, Bomb, Fire, Vegetable };
   PlayerBot(Engine& e, InputState& in, TouchControls& touch);
 
   // Sets this frame's input; dt is the frame about to run.
@@ -47,10 +49,10 @@ class PlayerBot {
   const std::optional<BotResult>& result() const { return result_; }
 
  private:
-  enum class Special { Hammer, Bomb, Fire, Vegetable };
   struct Enemy {
     Ref<GameObject> obj;
     glm::vec3 last{0};
+    glm::vec3 velocity{0};
   };
 
   static const char* specialName(Special s);
@@ -60,12 +62,14 @@ class PlayerBot {
   void setSticks(float h, float v, float look);
   void idle();
 
-  void perceive();
+  void perceive(double dt);
   void play(double dt);
   void steerTowards(glm::vec3 point, double dt, float speed);
   bool pathTo(glm::vec3 goal, glm::vec3& next);
   void attributeKills();
-  bool trySpecial(const glm::vec3& target, float dist);
+  bool trySpecial();
+  // The wait after a special attack before its button works again.
+  double coolDown(Special s) const;
   bool climbTo(GameObject& enemy, double dt);
   void endOfLevel(double dt);
   // With --trace: "trace: bot DOING TARGET" whenever what the bot does changes.
@@ -89,6 +93,8 @@ class PlayerBot {
   // Memory.
   std::optional<Special> lastSpecial_;
   double specialReadyAt_ = 0;
+  double castUntil_ = 0;
+  std::array<double, 4> readyAt_{};
   double attackReadyAt_ = 0;
   double retreatUntil_ = 0;
   double stuckSince_ = 0;
