@@ -31,6 +31,8 @@ constexpr float kMeleeReach = 1.25f;
 constexpr double kAttackEvery = 0.3;
 // Health (of 10) below which the bot backs off an enemy it cannot blast.
 constexpr float kHurt = 3.0f;
+// However many specials are ready, one at a time and a breath between them.
+constexpr double kSpecialRest = 5;
 
 float yawOf(glm::vec3 d) { return glm::degrees(std::atan2(d.x, d.z)); }
 float wrap(float a) {
@@ -295,12 +297,14 @@ bool PlayerBot::trySpecial() {
       bestHits = hits;
     }
   }
-  if (!best) return false;
+  // Fists for one enemy; a special for a crowd, or for one when badly hurt.
+  const int worth = GameManager::PlayerHealth < kHurt ? 1 : 2;
+  if (!best || bestHits < worth) return false;
   tapKey(best->key);
   lastSpecial_ = best->which;
   // Stand still while it lands, then wait out its cool-down before the next.
   castUntil_ = now + best->delay;
-  specialReadyAt_ = now + best->delay + 0.1;
+  specialReadyAt_ = now + best->delay + kSpecialRest;
   readyAt_[static_cast<int>(best->which)] = now + best->delay + coolDown(best->which);
   return true;
 }
