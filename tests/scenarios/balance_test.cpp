@@ -1,6 +1,7 @@
 // End-to-end: the challenge levels are fair and cannot be won lazily. An idle
 // hero lasts a while, longer on the first level than on the last; pressing one
-// special attack over and over while standing still wins nothing. (That the levels can be won is the player-bot's playthrough.)
+// special attack over and over while standing still, or only jumping, wins
+// nothing. (That the levels can be won is the player-bot's playthrough.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,3 +78,11 @@ TEST_P(OneSpecialOverAndOver, WhileStandingStillWinsNoLevelFromFiveOn) {
 
 // The hammer, bomb, fire and vegetable buttons.
 INSTANTIATE_TEST_SUITE_P(Buttons, OneSpecialOverAndOver, testing::Values("G", "P", "L", "H"));
+
+TEST(Balance, JumpingAloneWinsNothing) {
+  for (int level = 1; level <= 10; ++level) {
+    SCOPED_TRACE(level);
+    Play p = play("jump-" + std::to_string(level), level, repeat("button Jump\nwait 0.6\n", 100));
+    EXPECT_EQ(p.wins, 0);
+  }
+}
