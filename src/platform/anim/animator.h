@@ -14,7 +14,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/anim/pose.h"
-#include "platform/anim/skeleton.h"
+#include "platform/model/rig.h"
+#include "platform/model/skeleton.h"
 #include "platform/core/handle.h"
 #include "platform/core/object.h"
 #include "platform/core/reflect.h"
@@ -87,7 +88,7 @@ struct IKRecord {
   bool lookAtSet = false;
 };
 
-class Animator : public Component {
+class Animator : public Component, public RigPoser {
  public:
   Animator();
   ~Animator() override;
@@ -142,6 +143,9 @@ class Animator : public Component {
   // skeleton order), handed over by the skinned mesh that made them. Clips pose
   // these joints; without a skeleton the controller only keeps time.
   void bindSkeleton(std::shared_ptr<const SkeletonAsset> s, std::vector<Ref<Transform>> joints);
+  void takeRig(std::shared_ptr<const SkeletonAsset> s, std::vector<Ref<Transform>> joints) override {
+    bindSkeleton(std::move(s), std::move(joints));
+  }
   const SkeletonAsset* skeleton() const { return skeleton_.get(); }
   const std::vector<Ref<Transform>>& joints() const { return joints_; }
 

@@ -7,16 +7,21 @@
 #include <map>
 
 #include "platform/anim/animator.h"
-#include "platform/anim/skeleton.h"
 #include "platform/core/content.h"
-#include "platform/core/reflect.h"
 #include "platform/core/engine.h"
+#include "platform/core/reflect.h"
+#include "platform/model/model.h"
+#include "platform/model/skeleton.h"
 
 namespace ht {
 
-std::shared_ptr<const SkeletonAsset> readModelClips(const std::string& contentDir, const std::string& file);
-
 namespace {
+
+// Clips named by model file come from the model loader.
+std::shared_ptr<const SkeletonAsset> readModelClips(const std::string& contentDir, const std::string& file) {
+  std::shared_ptr<const ModelAsset> m = loadModel(contentDir, file);
+  return m ? std::shared_ptr<const SkeletonAsset>(m, &m->anim) : nullptr;
+}
 
 ClipFileReader gClipReader = &readModelClips;
 
