@@ -24,6 +24,7 @@ namespace ht {
 
 struct ControllerAsset;  // parsed content/anim/NAME.json
 struct ClipDef;
+struct AnimEventDef;
 
 // A reference to a controller asset, as a field of a component.
 class AnimControllerRef {
@@ -175,6 +176,7 @@ class Animator : public Component, public RigPoser {
   void sampleBound(const BoundClip& c, double nt, Pose& out);
   void poseJoints();
   void boneIK(const IKRecord& rec);
+  void fire(const ControllerAsset& a, const AnimEventDef& ev);
 
   mutable std::unique_ptr<Runtime, void (*)(Runtime*)> rt_{nullptr, nullptr};
   Engine* engine_ = nullptr;  // the engine whose pass runs it, set when enabled
@@ -185,6 +187,7 @@ class Animator : public Component, public RigPoser {
   int ikLayer_ = -1;
   std::shared_ptr<const SkeletonAsset> skeleton_;
   std::vector<Ref<Transform>> joints_;
+  std::vector<const AnimEventDef*> pending_;  // the events of this advance, in order
 };
 
 // Runs every enabled Animator of the engine in the animation pass of the frame.

@@ -660,6 +660,12 @@ const Bad kBad[] = {
      R"(unknown key "layer" in an animation controller)"},
     {R"({"layers": [{"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A", @"duration": -1}]}]})",
      R"("duration" must be at least 0)"},
+    {R"({"layers": [{"states": [{"name": "A", "events": [{@"at": 1.5, "call": "X.y"}]}]}]})",
+     R"(an event's "at" is a normalized time from 0 to 1)"},
+    {R"({"layers": [{"states": [{"name": "A", "events": [@{"at": 0.5, "call": "X.y", "spawn": "Hit"}]}]}]})",
+     "an event either spawns a template or calls an operation"},
+    {R"({"layers": [{"states": [{"name": "A", "events": [{"at": 0.5, @"call": "Hit"}]}]}]})",
+     R"(expected Component.operation, found "Hit")"},
 };
 
 std::pair<int, int> marker(const std::string& text) {
@@ -743,6 +749,99 @@ TEST_F(AnimTest, AnEditedAssetIsReadAgain) {
   Animator* a = e_.createObject("X")->AddComponent<Animator>();
   a->controller = AnimControllerRef(second);
   EXPECT_EQ(state(*a), "Only");
+}
+
+// ---- events ----
+
+struct EventCounter : Component {
+  static void describe(TypeBuilder<EventCounter>& t) {
+    t.op("Idle", &EventCounter::Idle).op("Blow", &EventCounter::Blow);
+  }
+  void Idle() { ++idle; }
+  void Blow() { ++blow; }
+  int idle = 0, blow = 0;
+};
+
+// Idle loops with an event a quarter into each cycle; Blow plays once with
+// a call and a spawn three quarters in, and may be cut short into Other.
+const char* kEvents = R"({
+  "parameters": [{"name": "Go", "type": "bool"}, {"name": "Cut", "type": "bool"}],
+  "layers": [{"default": "Idle", "states": [
+    {"name": "Idle", "loop": true, "events": [{"at": 0.25, "call": "EventCounter.Idle"}]},
+    {"name": "Blow", "events": [{"at": 0.75, "spawn": "Spark", "joint": "Hand", "life": 0.25},
+                                {"at": 0.75, "call": "EventCounter.Blow"}]},
+    {"name": "Other"}],
+   "transitions": [
+    {"from": "Idle", "to": "Blow", "when": [{"param": "Go", "is": true}], "duration": 0.5},
+    {"from": "Blow", "to": "Other", "when": [{"param": "Cut", "is": true}], "duration": 0},
+    {"from": "Blow", "to": "Idle", "exitTime": 1, "duration": 0}]}]
+})";
+
+TEST_F(AnimTest, EventsFireOncePerPassThroughTheirMoment) {
+  static const bool once = [] {
+    Registry::get().add<EventCounter>("EventCounter");
+    return true;
+  }();
+  (void)once;
+  std::filesystem::create_directories(dir_ / "templates");
+  write("templates/Spark.json", R"({"object": {"name": "Spark"}})");
+  struct Case {
+    const char* what;
+    int goFrames;   // frames with Go set, from the first
+    int cutAt;      // Cut set from this frame on (1-based), 0 never
+    float timeScale;
+    std::vector<float> frames;
+    int idle, blow;
+  };
+  const std::vector<float> twenty(20, kDt);
+  const Case cases[] = {
+      {"a loop, once a cycle", 0, 0, 1, twenty, 3, 0},
+      {"one long frame passes the moment of two cycles", 0, 0, 1, {2.0f}, 2, 0},
+      {"time standing still passes nothing", 0, 0, 0, twenty, 0, 0},
+      // The blow enters through a 0.5 s fade: its clock runs during the fade, and
+      // Idle's, which started the fade, still passes its moment once.
+      {"a blow through a transition", 1, 0, 1, std::vector<float>(14, kDt), 2, 1},
+      {"two blows, two passes", 0, 0, 1, {}, -1, 2},
+      {"a blow cut short before its moment", 1, 7, 1, std::vector<float>(14, kDt), -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Animator* a = hero(kEvents, std::string("Ev") + std::to_string(&c - cases));
+    auto* n = a->gameObject().AddComponent<EventCounter>();
+    e_.setTimeScale(c.timeScale);
+    std::vector<float> frames = c.frames;
+    if (frames.empty()) {  // Go, play the blow out, Go again
+      a->SetBool("Go", true);
+      frames.assign(20, kDt);
+    }
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      if (c.goFrames) a->SetBool("Go", static_cast<int>(i) < c.goFrames);
+      if (c.cutAt) a->SetBool("Cut", static_cast<int>(i) + 1 >= c.cutAt);
+      e_.frame(frames[i]);
+    }
+    e_.setTimeScale(1);
+    if (c.idle >= 0) {
+      EXPECT_EQ(n->idle, c.idle);
+    }
+    EXPECT_EQ(n->blow, c.blow);
+    a->gameObject().SetActive(false);
+  }
+  // The missing joint is reported once per asset (two assets spawned), and the copy appears at the object.
+  int missing = 0;
+  for (const std::string& l : Log::get().captured()) missing += l.find("no joint \"Hand\"") != std::string::npos;
+  EXPECT_EQ(missing, 2);
+  // A copy lives its "life" of game time.
+  Animator* a = hero(kEvents, "Life");
+  a->SetBool("Go", true);
+  int seen = 0;
+  for (int i = 0; i < 30 && !seen; ++i) {
+    e_.frame(kDt);
+    seen = e_.find("Spark") != nullptr;
+  }
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(e_.find("Spark")->transform().position(), a->transform().position());
+  frames(3);
+  EXPECT_EQ(e_.find("Spark"), nullptr);
 }
 
 // The controllers of one character share the parameters its code writes.
