@@ -7,6 +7,7 @@
 #include "app/runner.h"
 #include "platform/core/version.h"
 #include "platform/core/log.h"
+#include "platform/port/number.h"
 
 namespace ht {
 
@@ -15,8 +16,7 @@ const char* versionText() { return gameVersion(); }
 namespace {
 
 bool parseDouble(const std::string& s, double& out) {
-  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+  return port::readNumber(s, out);
 }
 template <class I>
 bool parseInt(const std::string& s, I& out) {

@@ -36,6 +36,8 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/routine.h"
+#include "platform/port/host.h"
+#include "platform/port/number.h"
 #include "platform/anim/animator.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
@@ -75,6 +77,39 @@ namespace {
 // run ends (a bad setting, a missing scene, a content error, an exception, or
 // the last frame), the destructor takes every service down again, so no
 // global is left pointing at one that is gone.
+// Fingers that work the interface reach it as the pointer does, in the
+// pointer's pixels (the drawable's, which may be finer than the window's).
+class FingersOnInterface : public TouchControls::Interface {
+ public:
+  FingersOnInterface(UiPointer& pointer, TouchControls& touch) : pointer_(pointer), touch_(touch) {}
+  void setEngine(const Engine* e) { engine_ = e; }
+  bool takes(glm::vec2 p) override {
+    const glm::vec2 q = toPointer(p);
+    return engine_ && pointer_.takes(*engine_, q.x, q.y);
+  }
+  void down(glm::vec2 p) override {
+    const glm::vec2 q = toPointer(p);
+    pointer_.down(q.x, q.y);
+  }
+  void move(glm::vec2 p) override {
+    const glm::vec2 q = toPointer(p);
+    pointer_.move(q.x, q.y);
+  }
+  void up(glm::vec2 p) override {
+    const glm::vec2 q = toPointer(p);
+    pointer_.up(q.x, q.y);
+  }
+
+ private:
+  glm::vec2 toPointer(glm::vec2 p) const {
+    return {p.x * static_cast<float>(pointer_.width()) / static_cast<float>(touch_.screenWidth()),
+            p.y * static_cast<float>(pointer_.height()) / static_cast<float>(touch_.screenHeight())};
+  }
+  UiPointer& pointer_;
+  TouchControls& touch_;
+  const Engine* engine_ = nullptr;
+};
+
 class RunContext {
  public:
   explicit RunContext(const RunOptions& opts) : opts_(opts) {}
@@ -87,6 +122,11 @@ class RunContext {
   std::optional<int> setup();
   // Plays frames until the run ends; returns its exit status.
   int loop();
+  // The same in three parts, for a host that calls back once a frame (a
+  // browser): beginLoop, then step until it returns false, then finishLoop.
+  void beginLoop();
+  bool step();
+  int finishLoop();
 
  private:
   std::optional<int> applyHeader(const ScriptHeader& h);
@@ -103,7 +143,8 @@ class RunContext {
   std::optional<int> writeScreenshots(std::vector<ScreenshotRequest> shots);
   void logStats(double seconds, long long frames);
 
-  // A copy: a recording's header fills in what the command line left out.
+  // A copy: in a browser the caller's is gone while frames run, and a
+  // recording's header fills in what the command line left out.
   RunOptions opts_;
   // The start a recording's header asks for, checked against --scene once the build is known.
   std::optional<int> headerScene_;
@@ -118,6 +159,7 @@ class RunContext {
   std::optional<InputState> input_;
   std::optional<TouchControls> touch_;
   UiPointer pointer_;
+  std::optional<FingersOnInterface> fingers_;
   std::optional<App> app_;
   std::optional<InputFeed> feed_;
   // A headless run's real time is its frames times dt, so advert loads and
@@ -134,6 +176,12 @@ class RunContext {
   std::unique_ptr<render::Painter2d> painter_;
   int drawnWidth_ = 0, drawnHeight_ = 0;
   bool drewFrame_ = false;
+  // The frame loop's state between steps.
+  bool realTimeRun_ = false;
+  long long limit_ = -1, frames_ = 0, statsFrames_ = 0;
+  double tick_ = 0;
+  std::uint64_t loopStart_ = 0, lastTick_ = 0, statsFrom_ = 0;
+  int status_ = kExitDone;
 };
 
 RunContext::~RunContext() {
@@ -339,6 +387,7 @@ std::optional<int> RunContext::setupServices() {
     pointer_.setScreen(opts_.windowWidth, opts_.windowHeight);
   }
   UiPointer::setCurrent(&pointer_);
+  touch_->setInterface(&fingers_.emplace(pointer_, *touch_));
   // The adverts are drawn over the interface, so they see the pointer first.
   pointer_.setOverlay({[](float x, float y, int w, int h) { return ads::AdSdk::get().tap(x, y, w, h); },
                        [] { return ads::AdSdk::get().fullScreenShowing(); }});
@@ -401,6 +450,7 @@ void RunContext::setupScreen() {
 std::optional<int> RunContext::setupScene() {
   registerGameTypes();
   Engine& engine = engine_.emplace();
+  fingers_->setEngine(&engine);
   physics_.emplace(engine);
   if (std::string err = applyPhysicsSettings(Settings::get()); !err.empty()) {
     say(err);
@@ -525,7 +575,18 @@ void RunContext::logStats(double seconds, long long frames) {
   Log::get().line(text);
 }
 
-int RunContext::loop() {
+void RunContext::beginLoop() {
+  // A windowed run without --dt follows the clock; everything else steps exactly dt.
+  realTimeRun_ = window_ && !opts_.dtGiven;
+  limit_ = -1;
+  if (opts_.frames) limit_ = *opts_.frames;
+  if (opts_.seconds && !realTimeRun_) limit_ = framesFor(*opts_.seconds, opts_.dt);
+  tick_ = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+  loopStart_ = lastTick_ = statsFrom_ = SDL_GetPerformanceCounter();
+}
+
+bool RunContext::step() {
+  if (limit_ >= 0 && frames_ >= limit_) return false;
   Log& log = Log::get();
   Engine& engine = *engine_;
   App& app = *app_;
@@ -565,73 +626,81 @@ int RunContext::loop() {
       last = now;
       if (realTime && opts_.seconds && realTime_ >= *opts_.seconds - 1e-9) break;
     }
-    if (player_ && !player_->beforeFrame(dt)) {
-      if (player_->error()) {
-        say(*player_->error());
-        status = kExitUsage;
+    std::uint64_t now = SDL_GetPerformanceCounter();
+    if (realTimeRun_) {
+#ifndef __EMSCRIPTEN__
+      // Without a vsync that blocks (some drivers have none) a frame can be
+      // shorter than the shortest game frame; wait for it rather than let game time outrun the clock.
+      while (static_cast<double>(now - lastTick_) * tick_ < kMinDt) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        now = SDL_GetPerformanceCounter();
       }
-      if (player_->quitRequested()) {
-        quitHere = true;
-        app.quit();
-      }
-      break;
+#endif
+      dt = std::clamp(static_cast<double>(now - lastTick_) * tick_, kMinDt, kMaxRealDt);
     }
-    // The bot's input enters where a script's does, after it, so both can play at once.
-    if (bot_) {
-      if (bot_->finished()) break;
-      bot_->beforeFrame(dt);
-    }
-    if (window_) {
-      int w = 0, h = 0;
-      window_->drawableSize(w, h);
-      pointer_.setScreen(w, h);
-    }
-    // Presses and releases on the interface act before the frame, as a script's
-    // click does; so does a tap on an advert's close button, whose events the
-    // pump then delivers as it does those of "ad close".
-    if (recorder_) recorder_->beginFrame();
-    pointer_.update(engine);
-    adsdk.pump();
-    drewFrame_ = false;
-    engine.frame(dt);
-    realTime_ += dt;
-    ++frames;
-    if (window_) {
-      // A paused app runs no frame step; the still scene is shown all the same.
-      if (!drewFrame_) drawFrame();
-      if (player_)
-        if (auto bad = writeScreenshots(player_->takeScreenshots())) {
-          status = *bad;
-          break;
-        }
-      window_->swap();
-      window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused(), *feed_);
-      if (opts_.stats) {
-        ++statsFrames;
-        const std::uint64_t now = SDL_GetPerformanceCounter();
-        const double since = static_cast<double>(now - statsFrom) * tick;
-        if (since >= 1.0) {
-          logStats(since, statsFrames);
-          statsFrom = now;
-          statsFrames = 0;
-        }
-      }
-    }
-    log.flush();
-    if (engine.contentFailure) {
-      status = kExitContent;
-      std::fprintf(stderr, "herotrials: %s\n", engine.contentFailure->c_str());
-      break;
-    }
-    if (app.quitRequested()) break;
+    lastTick_ = now;
+    if (realTimeRun_ && opts_.seconds && realTime_ >= *opts_.seconds - 1e-9) return false;
   }
-  if (window_ && status == kExitDone) {
+  if (player_ && !player_->beforeFrame(dt)) {
+    if (player_->error()) {
+      say(*player_->error());
+      status_ = kExitUsage;
+    }
+    if (player_->quitRequested()) app.quit();
+    return false;
+  }
+  if (window_) {
+    int w = 0, h = 0;
+    window_->drawableSize(w, h);
+    pointer_.setScreen(w, h);
+  }
+  // Presses and releases on the interface act before the frame, as a script's
+  // click does; so does a tap on an advert's close button, whose events the
+  // pump then delivers as it does those of "ad close".
+  pointer_.update(engine);
+  ads::AdSdk::get().pump();
+  drewFrame_ = false;
+  engine.frame(dt);
+  realTime_ += dt;
+  ++frames_;
+  if (window_) {
+    // A paused app runs no frame step; the still scene is shown all the same.
+    if (!drewFrame_) drawFrame();
+    if (player_)
+      if (auto bad = writeScreenshots(player_->takeScreenshots())) {
+        status_ = *bad;
+        return false;
+      }
+    window_->swap();
+    window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused());
+    if (opts_.stats) {
+      ++statsFrames_;
+      const std::uint64_t now = SDL_GetPerformanceCounter();
+      const double since = static_cast<double>(now - statsFrom_) * tick_;
+      if (since >= 1.0) {
+        logStats(since, statsFrames_);
+        statsFrom_ = now;
+        statsFrames_ = 0;
+      }
+    }
+  }
+  log.flush();
+  if (engine.contentFailure) {
+    status_ = kExitContent;
+    std::fprintf(stderr, "herotrials: %s\n", engine.contentFailure->c_str());
+    return false;
+  }
+  return !app.quitRequested();
+}
+
+int RunContext::finishLoop() {
+  if (window_ && status_ == kExitDone) {
     // Screenshots asked for by the last commands, with no frame after them: the scene as it stands.
     if (player_) {
       std::vector<ScreenshotRequest> shots = player_->takeScreenshots();
       if (!shots.empty()) {
         drawFrame();
-        if (auto bad = writeScreenshots(std::move(shots))) status = *bad;
+        if (auto bad = writeScreenshots(std::move(shots))) status_ = *bad;
       }
     }
   }
@@ -651,9 +720,13 @@ int RunContext::loop() {
 }  // namespace
 
 int run(const RunOptions& opts) {
-  RunContext context(opts);
-  if (auto status = context.setup()) return *status;
-  return context.loop();
+  // On the heap: in a browser the frames run from callbacks after this call has gone.
+  auto context = std::make_unique<RunContext>(opts);
+  if (auto status = context->setup()) return *status;
+  if (opts.headless) return context->loop();
+  RunContext& c = *context;
+  c.beginLoop();
+  return port::runFrames([&c] { return c.step(); }, [&c] { return c.finishLoop(); });
 }
 
 }  // namespace ht
