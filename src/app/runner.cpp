@@ -511,66 +511,8 @@ bool RunContext::step() {
 #endif
       dt = std::clamp(static_cast<double>(now - lastTick_) * tick_, kMinDt, kMaxRealDt);
     }
-<<<<<<< HEAD
     lastTick_ = now;
     if (realTimeRun_ && opts_.seconds && realTime_ >= *opts_.seconds - 1e-9) return false;
-=======
-    if (player_ && !player_->beforeFrame(dt)) {
-      if (player_->error()) {
-        say(*player_->error());
-        status = kExitUsage;
-      }
-      if (player_->quitRequested()) app.quit();
-      break;
-    }
-    // The bot's input enters where a script's does, after it, so both can play at once.
-    if (bot_) {
-      if (bot_->finished()) break;
-      bot_->beforeFrame(dt);
-    }
-    if (window_) {
-      int w = 0, h = 0;
-      window_->drawableSize(w, h);
-      pointer_.setScreen(w, h);
-    }
-    // Presses and releases on the interface act before the frame, as a script's
-    // click does; so does a tap on an advert's close button, whose events the
-    // pump then delivers as it does those of "ad close".
-    pointer_.update(engine);
-    adsdk.pump();
-    drewFrame_ = false;
-    engine.frame(dt);
-    realTime_ += dt;
-    ++frames;
-    if (window_) {
-      // A paused app runs no frame step; the still scene is shown all the same.
-      if (!drewFrame_) drawFrame();
-      if (player_)
-        if (auto bad = writeScreenshots(player_->takeScreenshots())) {
-          status = *bad;
-          break;
-        }
-      window_->swap();
-      window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused());
-      if (opts_.stats) {
-        ++statsFrames;
-        const std::uint64_t now = SDL_GetPerformanceCounter();
-        const double since = static_cast<double>(now - statsFrom) * tick;
-        if (since >= 1.0) {
-          logStats(since, statsFrames);
-          statsFrom = now;
-          statsFrames = 0;
-        }
-      }
-    }
-    log.flush();
-    if (engine.contentFailure) {
-      status = kExitContent;
-      std::fprintf(stderr, "herotrials: %s\n", engine.contentFailure->c_str());
-      break;
-    }
-    if (app.quitRequested()) break;
->>>>>>> main
   }
   if (player_ && !player_->beforeFrame(dt)) {
     if (player_->error()) {
@@ -579,6 +521,11 @@ bool RunContext::step() {
     }
     if (player_->quitRequested()) app.quit();
     return false;
+  }
+  // The bot's input enters where a script's does, after it, so both can play at once.
+  if (bot_) {
+    if (bot_->finished()) return false;
+    bot_->beforeFrame(dt);
   }
   if (window_) {
     int w = 0, h = 0;
