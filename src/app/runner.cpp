@@ -649,6 +649,11 @@ bool RunContext::step() {
     if (player_->quitRequested()) app.quit();
     return false;
   }
+  // The bot's input enters where a script's does, after it, so both can play at once.
+  if (bot_) {
+    if (bot_->finished()) return false;
+    bot_->beforeFrame(dt);
+  }
   if (window_) {
     int w = 0, h = 0;
     window_->drawableSize(w, h);
