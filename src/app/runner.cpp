@@ -182,6 +182,7 @@ class RunContext {
   double tick_ = 0;
   std::uint64_t loopStart_ = 0, lastTick_ = 0, statsFrom_ = 0;
   int status_ = kExitDone;
+  bool quitHere_ = false;  // the run itself quit (a script's quit, the window closed)
 };
 
 RunContext::~RunContext() {
@@ -590,41 +591,13 @@ bool RunContext::step() {
   Log& log = Log::get();
   Engine& engine = *engine_;
   App& app = *app_;
-  ads::AdSdk& adsdk = ads::AdSdk::get();
-  // A windowed run without --dt follows the clock; everything else steps exactly dt.
-  const bool realTime = window_ && !opts_.dtGiven;
-  long long limit = -1;
-  if (opts_.frames) limit = *opts_.frames;
-  if (opts_.seconds && !realTime) limit = framesFor(*opts_.seconds, opts_.dt);
-
-  const double tick = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
-  const std::uint64_t start = SDL_GetPerformanceCounter();
-  std::uint64_t last = start, statsFrom = start;
-  long long statsFrames = 0, frames = 0;
-
-  int status = kExitDone;
-  bool quitHere = false;  // the run itself quit (a script's quit, the window closed)
-  for (long long n = 0; limit < 0 || n < limit; ++n) {
-    double dt = opts_.dt;
-    if (window_) {
-      // Closing the window is the same quit as the game's own.
-      if (!window_->pumpEvents(*feed_)) {
-        quitHere = true;
-        app.quit();
-        break;
-      }
-      std::uint64_t now = SDL_GetPerformanceCounter();
-      if (realTime) {
-        // Without a vsync that blocks (some drivers have none) a frame can be
-        // shorter than the shortest game frame; wait for it rather than let game time outrun the clock.
-        while (static_cast<double>(now - last) * tick < kMinDt) {
-          std::this_thread::sleep_for(std::chrono::microseconds(50));
-          now = SDL_GetPerformanceCounter();
-        }
-        dt = std::min(static_cast<double>(now - last) * tick, kMaxRealDt);
-      }
-      last = now;
-      if (realTime && opts_.seconds && realTime_ >= *opts_.seconds - 1e-9) break;
+  double dt = opts_.dt;
+  if (window_) {
+    // Closing the window is the same quit as the game's own.
+    if (!window_->pumpEvents(*feed_)) {
+      quitHere_ = true;
+      app.quit();
+      return false;
     }
     std::uint64_t now = SDL_GetPerformanceCounter();
     if (realTimeRun_) {
@@ -646,7 +619,10 @@ bool RunContext::step() {
       say(*player_->error());
       status_ = kExitUsage;
     }
-    if (player_->quitRequested()) app.quit();
+    if (player_->quitRequested()) {
+      quitHere_ = true;
+      app.quit();
+    }
     return false;
   }
   // The bot's input enters where a script's does, after it, so both can play at once.
@@ -662,6 +638,7 @@ bool RunContext::step() {
   // Presses and releases on the interface act before the frame, as a script's
   // click does; so does a tap on an advert's close button, whose events the
   // pump then delivers as it does those of "ad close".
+  if (recorder_) recorder_->beginFrame();
   pointer_.update(engine);
   ads::AdSdk::get().pump();
   drewFrame_ = false;
@@ -677,7 +654,7 @@ bool RunContext::step() {
         return false;
       }
     window_->swap();
-    window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused());
+    window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused(), *feed_);
     if (opts_.stats) {
       ++statsFrames_;
       const std::uint64_t now = SDL_GetPerformanceCounter();
@@ -710,16 +687,24 @@ int RunContext::finishLoop() {
     }
   }
   if (window_ && opts_.stats)
-    logStats(static_cast<double>(SDL_GetPerformanceCounter() - start) * tick, frames);
+    logStats(static_cast<double>(SDL_GetPerformanceCounter() - loopStart_) * tick_, frames_);
   if (recorder_)
-    if (std::string err = recorder_->finish(quitHere); !err.empty()) {
+    if (std::string err = recorder_->finish(quitHere_); !err.empty()) {
       say(err);
-      if (status == kExitDone) status = kExitOther;
+      if (status_ == kExitDone) status_ = kExitOther;
     }
+  Log& log = Log::get();
   log.flush();
   // The log file could not take every line (already told on stderr): the run did not do what it was asked.
-  if (!log.writeError().empty() && status == kExitDone) status = kExitOther;
-  return status;
+  if (!log.writeError().empty() && status_ == kExitDone) status_ = kExitOther;
+  return status_;
+}
+
+int RunContext::loop() {
+  beginLoop();
+  while (step()) {
+  }
+  return finishLoop();
 }
 
 }  // namespace
