@@ -342,6 +342,15 @@ std::optional<int> RunContext::setupServices() {
     return kExitUsage;
   }
   if (opts_.offline) app.setNetwork(false);
+  // A phone may end an app in the background without a word: what is saved is
+  // written out before it goes, and nothing is heard while it is away.
+  app.onBackground = [this](bool background) {
+    if (background) {
+      prefs_->save();
+      Log::get().flush();
+    }
+    Audio::get().setSuspended(background);
+  };
 
   ads::AdSdk& adsdk = ads::AdSdk::get();
   adsdk.reset();
@@ -541,7 +550,8 @@ int RunContext::loop() {
           break;
         }
       window_->swap();
-      window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused());
+      // A paused level (its pause panel up) gives the pointer back for the panel's buttons.
+      window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused() && Time::timeScale() > 0);
       if (opts_.stats) {
         ++statsFrames;
         const std::uint64_t now = SDL_GetPerformanceCounter();

@@ -161,6 +161,7 @@ struct Parser {
       if (c.args[0] != "lost" && c.args[0] != "gained") return bad("focus takes lost or gained");
       return true;
     }
+    if (v == "background" || v == "foreground") return argc(0, 0, v == "background" ? "background" : "foreground");
     if (v == "network") {
       if (!argc(1, 1, "network on|off")) return false;
       if (c.args[0] != "on" && c.args[0] != "off") return bad("network takes on or off");
@@ -372,6 +373,8 @@ bool ScriptPlayer::exec(const ScriptCommand& c) {
     if (!err.empty()) return fail(c, err);
   } else if (v == "focus") {
     app_.setFocus(c.args[0] == "gained");
+  } else if (v == "background" || v == "foreground") {
+    app_.setBackground(v == "background");
   } else if (v == "network") {
     app_.setNetwork(c.args[0] == "on");
   } else if (v == "ad") {

@@ -190,6 +190,37 @@ TEST_F(OffscreenWindow, FocusEventsAreTheAppsAndClosingEndsThePump) {
   EXPECT_FALSE(window_->pumpEvents(input_, touch_, app_));
 }
 
+// The line between a phone's app life and a desktop window's focus: only a
+// minimize (or the phone's own events) sends the app to the background.
+TEST_F(OffscreenWindow, MinimizingAndThePhonesLifeEventsSendTheAppAwayAndFocusAloneDoesNot) {
+  struct Step {
+    Uint32 type;
+    SDL_WindowEventID id;
+    bool background, focused;
+  };
+  const Step steps[] = {
+      {SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST, false, false},
+      {SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED, false, true},
+      {SDL_WINDOWEVENT, SDL_WINDOWEVENT_MINIMIZED, true, false},
+      {SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESTORED, false, true},
+      {SDL_APP_WILLENTERBACKGROUND, SDL_WINDOWEVENT_NONE, true, false},
+      {SDL_APP_DIDENTERFOREGROUND, SDL_WINDOWEVENT_NONE, false, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.type << " " << int(s.id));
+    if (s.type == SDL_WINDOWEVENT) {
+      windowEvent(s.id);
+    } else {
+      SDL_Event e{};
+      e.type = s.type;
+      push(e);
+    }
+    ASSERT_TRUE(window_->pumpEvents(input_, touch_, app_));
+    EXPECT_EQ(app_.inBackground(), s.background);
+    EXPECT_EQ(app_.focused(), s.focused);
+  }
+}
+
 TEST(GameWindowOpen, RefusesSdlsSilentOffscreenFallback) {
   // With no display and no driver asked for, SDL would pick offscreen: a window nobody sees.
   const char* display = std::getenv("DISPLAY");

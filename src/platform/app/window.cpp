@@ -227,9 +227,28 @@ bool GameWindow::pumpEvents(InputState& input, TouchControls& touch, App& app) {
           ui->move(p.x, p.y);
         }
         break;
+      // A phone's own life: the app is sent away and brought back.
+      case SDL_APP_WILLENTERBACKGROUND:
+        app.setBackground(true);
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        app.setBackground(false);
+        break;
       case SDL_WINDOWEVENT:
+        // On a desktop the window minimized is the app sent away, and restored
+        // brought back; a click into another window only takes the focus.
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !app.inBackground()) {
+          minimized_ = true;
+          app.setBackground(true);
+        }
+        if (minimized_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) &&
+            (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+             e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_EXPOSED)) {
+          minimized_ = false;
+          app.setBackground(false);
+        }
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) app.setFocus(false);
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) app.setFocus(true);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !app.inBackground()) app.setFocus(true);
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
         break;
       default:

@@ -74,6 +74,7 @@ class GameWindow {
   bool released_ = false;  // Escape let the pointer go
   bool movedLastFrame_ = false;
   bool sticksTouched_ = false;
+  bool minimized_ = false;  // the app went to the background by a minimize
   KeyboardSticks sticks_;
 };
 

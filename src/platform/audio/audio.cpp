@@ -134,7 +134,7 @@ void Audio::play(AudioSource& src, const std::string& clip, bool oneShot) {
   if (static_cast<std::size_t>(ch) >= mixer_->channels.size()) mixer_->channels.resize(ch + 1);
   mixer_->channels[ch] = {Ref<AudioSource>(&src), src.volume, oneShot, src.ignoreListenerPause};
   Mixer::place(ch, src, src.volume, Engine::currentOrNull() ? Mixer::listener(*Engine::currentOrNull()) : nullptr);
-  if (paused_ && !src.ignoreListenerPause) Mix_Pause(ch);
+  if (suspended_ || (paused_ && !src.ignoreListenerPause)) Mix_Pause(ch);
 }
 
 void Audio::stop(AudioSource& src) {
@@ -153,7 +153,7 @@ void Audio::setPaused(bool on) {
   Log::get().trace(on ? "audio pause on" : "audio pause off");
   if (!mixer_) return;
   for (std::size_t ch = 0; ch < mixer_->channels.size(); ++ch) {
-    if (mixer_->channels[ch].ignorePause) continue;
+    if (mixer_->channels[ch].ignorePause || suspended_) continue;
     if (on)
       Mix_Pause(static_cast<int>(ch));
     else
@@ -161,9 +161,22 @@ void Audio::setPaused(bool on) {
   }
 }
 
+void Audio::setSuspended(bool on) {
+  suspended_ = on;
+  if (!mixer_) return;
+  for (std::size_t ch = 0; ch < mixer_->channels.size(); ++ch) {
+    const int c = static_cast<int>(ch);
+    if (on)
+      Mix_Pause(c);
+    else if (!paused_ || mixer_->channels[ch].ignorePause)
+      Mix_Resume(c);
+  }
+}
+
 void Audio::reset() {
   played.clear();
   paused_ = false;
+  suspended_ = false;
   if (!mixer_) return;
   // A clip already started rings out; only loops would go on for ever.
   for (std::size_t ch = 0; ch < mixer_->channels.size(); ++ch) {

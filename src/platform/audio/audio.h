@@ -78,6 +78,9 @@ class Audio {
 
   void setPaused(bool on);
   bool paused() const { return paused_; }
+  // Silence while the app is in the background, whatever the game's own pause;
+  // the game's pause stands again on the way back. No trace line.
+  void setSuspended(bool on);
   // Back to a fresh start between runs: nothing played, no pause, no trace
   // line. An open mixer stays open; loops stop, other clips ring out.
   void reset();
@@ -94,6 +97,7 @@ class Audio {
  private:
   struct Mixer;
   bool paused_ = false;
+  bool suspended_ = false;
   std::unique_ptr<Mixer> mixer_;
 };
 
