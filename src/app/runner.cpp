@@ -18,6 +18,7 @@
 #include "app/script.h"
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
+#include "platform/app/player_settings.h"
 #include "platform/app/settings.h"
 #include "platform/app/window.h"
 #include "platform/audio/audio.h"
@@ -238,6 +239,7 @@ RunContext::~RunContext() {
   TouchControls::setCurrent(nullptr);
   UiPointer::setCurrent(nullptr);
   InputState::setCurrent(nullptr);
+  PlayerSettings::get().reset();
   PrefStore::setCurrent(nullptr);
   Audio::get().reset();
   if (ownsMixer_) Audio::get().closeMixer();
@@ -325,6 +327,7 @@ std::optional<int> RunContext::setupServices() {
 
   InputState::setCurrent(&input_.emplace());
   TouchControls::setCurrent(&touch_.emplace());
+  PlayerSettings::get().load(*prefs_);
   UiPointer::setCurrent(&pointer_);
   // The adverts are drawn over the interface, so they see the pointer first.
   pointer_.setOverlay({[](float x, float y, int w, int h) { return ads::AdSdk::get().tap(x, y, w, h); },
@@ -506,7 +509,16 @@ int RunContext::loop() {
         app.quit();
         break;
       }
+      window_->applySettings();
       std::uint64_t now = SDL_GetPerformanceCounter();
+      // The player's frame cap paces every windowed run by the wall clock, --dt or not.
+      if (const int cap = PlayerSettings::get().value("frameCap"); cap > 0) {
+        const double frame = 1.0 / cap;
+        while (static_cast<double>(now - last) * tick < frame - 0.0005) {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          now = SDL_GetPerformanceCounter();
+        }
+      }
       if (realTime) {
         // Without a vsync that blocks (some drivers have none) a frame can be
         // shorter than the shortest game frame; wait for it rather than let game time outrun the clock.
@@ -537,6 +549,8 @@ int RunContext::loop() {
     // pump then delivers as it does those of "ad close".
     pointer_.update(engine);
     adsdk.pump();
+    // Music steps back while a full-screen advert speaks.
+    Audio::get().setDucked(adsdk.fullScreenShowing());
     drewFrame_ = false;
     engine.frame(dt);
     realTime_ += dt;

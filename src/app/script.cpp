@@ -8,6 +8,7 @@
 #include "app/run_limits.h"
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
+#include "platform/app/player_settings.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/core/reflect.h"
@@ -159,6 +160,23 @@ struct Parser {
     if (v == "focus") {
       if (!argc(1, 1, "focus lost|gained")) return false;
       if (c.args[0] != "lost" && c.args[0] != "gained") return bad("focus takes lost or gained");
+      return true;
+    }
+    if (v == "setting") {
+      if (!argc(2, 2, "setting NAME VALUE")) return false;
+      if (!PlayerSettings::find(c.args[0])) return bad("no setting \"" + c.args[0] + "\"");
+      long long n = 0;
+      if (!toLong(c.args[1], n) || n < INT32_MIN || n > INT32_MAX)
+        return bad("VALUE must be a whole number, not \"" + c.args[1] + "\"");
+      c.hasInt = true;
+      c.intArg = static_cast<int>(n);
+      return true;
+    }
+    if (v == "bind") {
+      Key device = Key::None;
+      if (!argc(2, 2, "bind KEY DEVICE-KEY") || !key(0)) return false;
+      if (!keyFromName(c.args[1], device)) return bad("unknown key \"" + c.args[1] + "\"");
+      c.button = static_cast<int>(device);
       return true;
     }
     if (v == "background" || v == "foreground") return argc(0, 0, v == "background" ? "background" : "foreground");
@@ -373,6 +391,11 @@ bool ScriptPlayer::exec(const ScriptCommand& c) {
     if (!err.empty()) return fail(c, err);
   } else if (v == "focus") {
     app_.setFocus(c.args[0] == "gained");
+  } else if (v == "setting") {
+    if (std::string err = PlayerSettings::get().set(c.args[0], c.intArg); !err.empty()) return fail(c, err);
+  } else if (v == "bind") {
+    if (std::string err = PlayerSettings::get().bind(c.key, static_cast<Key>(c.button)); !err.empty())
+      return fail(c, err);
   } else if (v == "background" || v == "foreground") {
     app_.setBackground(v == "background");
   } else if (v == "network") {

@@ -23,6 +23,7 @@ void registerPlatformTypes() {
     r.add<Button>("Button");
     r.add<RectLayout>("RectLayout");
     r.add<AudioSource>("AudioSource");
+    r.add<MusicTrack>("MusicTrack");
     r.add<MinimapController>("MinimapController");
     r.add<BehaviourAgent>("BehaviourAgent");
     registerNavTypes();
