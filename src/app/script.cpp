@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <utility>
+
+#include <SDL.h>
 
 #include "app/run_limits.h"
 #include "platform/adsdk/adsdk.h"
@@ -177,6 +180,23 @@ struct Parser {
       if (!argc(2, 2, "bind KEY DEVICE-KEY") || !key(0)) return false;
       if (!keyFromName(c.args[1], device)) return bad("unknown key \"" + c.args[1] + "\"");
       c.button = static_cast<int>(device);
+      return true;
+    }
+    if (v == "pad") {
+      if (!argc(2, 2, "pad BUTTON press|hold|release | pad AXIS VALUE")) return false;
+      const SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(c.args[0].c_str());
+      if (b != SDL_CONTROLLER_BUTTON_INVALID) {
+        if (c.args[1] != "press" && c.args[1] != "hold" && c.args[1] != "release")
+          return bad("pad button action must be press, hold or release");
+        c.button = static_cast<int>(b);
+        return true;
+      }
+      const SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(c.args[0].c_str());
+      if (a == SDL_CONTROLLER_AXIS_INVALID) return bad("no gamepad button or stick \"" + c.args[0] + "\"");
+      if (!num(1, c.number, "VALUE")) return false;
+      if (c.number < -1 || c.number > 1) return bad("a stick or trigger goes from -1 to 1, not " + c.args[1]);
+      c.button = static_cast<int>(a);
+      c.hasInt = true;  // an axis
       return true;
     }
     if (v == "background" || v == "foreground") return argc(0, 0, v == "background" ? "background" : "foreground");
@@ -396,6 +416,13 @@ bool ScriptPlayer::exec(const ScriptCommand& c) {
   } else if (v == "bind") {
     if (std::string err = PlayerSettings::get().bind(c.key, static_cast<Key>(c.button)); !err.empty())
       return fail(c, err);
+  } else if (v == "pad") {
+    if (c.hasInt) {
+      padEvent(c, false);
+    } else {
+      padEvent(c, c.args[1] != "release");
+      if (c.args[1] == "press") padUps_.push_back(c.button);
+    }
   } else if (v == "background" || v == "foreground") {
     app_.setBackground(v == "background");
   } else if (v == "network") {
@@ -442,8 +469,34 @@ bool ScriptPlayer::exec(const ScriptCommand& c) {
   return true;
 }
 
+namespace {
+bool levelPlays() {
+  Engine* e = Engine::currentOrNull();
+  return TouchControlRig::anyShown() && e && e->time.timeScale > 0;
+}
+}  // namespace
+
+void ScriptPlayer::padEvent(const ScriptCommand& c, bool down) {
+  SDL_Event e{};
+  if (c.hasInt) {
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = static_cast<Uint8>(c.button);
+    e.caxis.value = static_cast<Sint16>(std::lround(c.number * 32767));
+  } else {
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.button = static_cast<Uint8>(c.button);
+  }
+  pad_.handle(e, input_, touch_, UiPointer::current(), levelPlays());
+}
+
 bool ScriptPlayer::beforeFrame(double dt) {
   if (error_ || quit_) return false;
+  for (int b : std::exchange(padUps_, {})) {
+    ScriptCommand up;
+    up.button = b;
+    padEvent(up, false);
+  }
+  pad_.frame(input_, touch_);
   // Keys pressed for one frame go up in this one.
   justReleased_ = std::move(releases_);
   releases_.clear();

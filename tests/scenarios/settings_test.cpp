@@ -214,3 +214,34 @@ TEST(Settings, TheFrameCapSetsTheShortestFrameTimeInStats) {
 }
 
 }  // namespace
+
+namespace {
+
+// A gamepad through the menus and a level, as the script's pad plays it: the
+// d-pad walks the focus over the buttons on screen, A presses, B is the back
+// key; in play Start pauses and the d-pad's right is the bomb.
+TEST(Gamepad, DrivesTheMenusAndALevel) {
+  std::string d = freshDir("gamepad-menus");
+  GameRun menu = runGame(d, "--trace --scene MainMenu",
+                         "frames 2\npad dpdown press\nframes 1\npad dpdown press\nframes 1\npad a press\nframes 2\n"
+                         "pad b press\nframes 2\npad dpdown press\nframes 1\npad a press\nframes 2\n");
+  ASSERT_EQ(menu.status, 0) << menu.err;
+  const int help = menu.index("trace: shown Canvas/HelpPanel");
+  ASSERT_GE(help, 0) << "down twice from nothing: Play, then Help";
+  EXPECT_GT(menu.index("Escape"), help) << "B is the back key";
+  EXPECT_GT(menu.index("trace: hidden Canvas/HelpPanel"), help) << "the focus found the help panel's Back";
+
+  std::string l = freshDir("gamepad-level");
+  writeFile(l + "/data/prefs.json", kLevelOne);
+  GameRun level = runGame(l, "--trace --scene Challenge",
+                          "frames 5\npad dpright press\nwait 1\npad start press\nframes 2\n"
+                          "pad dpdown press\nframes 1\npad dpdown press\nframes 1\npad a press\nframes 2\n");
+  ASSERT_EQ(level.status, 0) << level.err;
+  const int bomb = level.index("trace: spawned ColorBomb", true);
+  const int paused = level.index("trace: time scale 0");
+  ASSERT_GE(bomb, 0) << "the d-pad's right is the bomb";
+  ASSERT_GT(paused, bomb);
+  EXPECT_GT(level.index("trace: hidden CanvasGamePLay/PausePanel"), paused) << "Settings, then Resume, pressed";
+}
+
+}  // namespace

@@ -148,6 +148,7 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& o, std::string
   // Adaptive sync where the driver has it, else plain vsync; a driver with neither just runs free.
   if (o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!o.vsync) SDL_GL_SetSwapInterval(0);
+  w->gamepads_.open();
   return w;
 }
 
@@ -180,6 +181,7 @@ bool GameWindow::pumpEvents(InputState& input, TouchControls& touch, App& app) {
   touch.setScreen(winW, winH);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (gamepads_.handle(e, input, touch, UiPointer::current(), playing_)) continue;
     switch (e.type) {
       case SDL_QUIT:
         open = false;
@@ -308,6 +310,7 @@ bool GameWindow::pumpEvents(InputState& input, TouchControls& touch, App& app) {
     touch.setAxis("Mouse Y", y);
   }
   movedLastFrame_ = moved;
+  gamepads_.frame(input, touch);
   return open;
 }
 
@@ -328,6 +331,7 @@ void GameWindow::applySettings() {
 }
 
 void GameWindow::updatePointerCapture(bool wanted) {
+  playing_ = wanted;
   if (!wanted) released_ = false;  // the next level captures again
   const bool want = wanted && !released_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS);
   if (want == captured_) return;

@@ -9,6 +9,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/input/gamepad.h"
 #include "platform/input/input.h"
 
 namespace ht {
@@ -65,6 +66,8 @@ class GameWindow {
   void updatePointerCapture(bool wanted);
   bool pointerCaptured() const { return captured_; }
 
+  const Gamepads& gamepads() const { return gamepads_; }
+
   // Follows the player's display settings: fullscreen and vsync.
   void applySettings();
 
@@ -82,6 +85,8 @@ class GameWindow {
   bool sticksTouched_ = false;
   bool minimized_ = false;  // the app went to the background by a minimize
   int fullscreen_ = -1, vsync_ = -1;  // as last applied; -1 before the first time
+  Gamepads gamepads_;
+  bool playing_ = false;  // a level plays: what the pointer capture was last asked for
   KeyboardSticks sticks_;
 };
 
