@@ -132,7 +132,11 @@ void KeyRow::Update() {
       if (std::string err = PlayerSettings::get().bind(action, pressed); !err.empty()) Log::get().error(err);
     }
   }
-  if (value) value->setText(listening_ ? "press a key" : keyName(PlayerSettings::get().binding(action)));
+  if (!value) return;
+  // The number keys read as what is printed on them.
+  std::string shown = keyName(PlayerSettings::get().binding(action));
+  if (shown.size() == 6 && shown.starts_with("Alpha")) shown = shown.substr(5);
+  value->setText(listening_ ? "press a key" : shown);
 }
 
 }  // namespace ht
