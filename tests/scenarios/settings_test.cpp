@@ -164,21 +164,27 @@ TEST(Settings, AMovedKeyWorksItsActionAndTheOldKeyNoLonger) {
 TEST(Settings, TheVolumesSetWhatTheRecordingHoldsOfTheMusicAndTheEffects) {
   struct Case {
     int music, effects;
+    const char* first;  // the script's first lines
   };
-  const Case cases[] = {{0, 100}, {0, 20}, {100, 0}, {0, 0}};
-  double level[4] = {};
-  for (int i = 0; i < 4; ++i) {
+  const Case cases[] = {{0, 100, ""}, {0, 20, ""}, {100, 0, ""}, {0, 0, ""},
+                        // the music pauses with the game
+                        {100, 0, "frames 2\npress Escape\n"}};
+  constexpr int kCases = sizeof cases / sizeof cases[0];
+  double level[kCases] = {}, late[kCases] = {};
+  for (int i = 0; i < kCases; ++i) {
     const Case& c = cases[i];
     const std::string d = freshDir("settings-volume-" + std::to_string(i));
     writeFile(d + "/data/prefs.json", kLevelOne);
     writeFile(d + "/script.txt", "setting musicVolume " + std::to_string(c.music) + "\nsetting effectsVolume " +
-                                     std::to_string(c.effects) + "\nframes 30\nspawn ColorBomb at #Enemy1\nwait 1.5\n");
+                                     std::to_string(c.effects) + "\n" + c.first +
+                                     "frames 30\nspawn ColorBomb at #Enemy1\nwait 1.5\n");
     const std::string raw = d + "/out.raw";
     const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " " +
                             std::string(HT_BIN) + " --window 320x180 --scene Challenge --data-dir " + d +
                             "/data --script " + d + "/script.txt >" + d + "/out.txt 2>" + d + "/err.txt";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(d + "/err.txt");
     level[i] = measure(raw).meanSquare;
+    late[i] = measure(raw, 44100 * 4).meanSquare;  // from one second in: 16-bit stereo
   }
   EXPECT_GT(level[0], 1e-4) << "the bomb at full volume";
   // 20 % of the amplitude is 4 % of the power; the mix leaves some slack.
@@ -186,6 +192,8 @@ TEST(Settings, TheVolumesSetWhatTheRecordingHoldsOfTheMusicAndTheEffects) {
   EXPECT_GT(level[1], 0);
   EXPECT_GT(level[2], 1e-5) << "the level's music alone";
   EXPECT_EQ(level[3], 0) << "nothing at all with both at 0";
+  EXPECT_GT(late[2], 1e-5);
+  EXPECT_EQ(late[4], 0) << "paused, the music stands still";
 }
 
 }  // namespace

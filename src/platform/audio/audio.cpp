@@ -54,6 +54,7 @@ struct Audio::Mixer {
   std::string dir;
   Mix_Music* music = nullptr;
   int lastMusicVolume = -1;
+  bool musicHeld = false;
   std::map<std::string, Mix_Chunk*> chunks;  // null: reported missing, not tried again
   struct Channel {
     Ref<AudioSource> source;
@@ -192,9 +193,14 @@ void Audio::playMusic(const std::string& clip) {
     return;
   }
   mixer_->lastMusicVolume = -1;
+  mixer_->musicHeld = false;
   applyMusicState();
   Mix_PlayMusic(mixer_->music, -1);
-  applyMusicState();
+  // A track started while the game is paused waits for the resume.
+  if (paused_ || suspended_) {
+    Mix_PauseMusic();
+    mixer_->musicHeld = true;
+  }
 }
 
 void Audio::stopMusic(const std::string& clip) {
@@ -220,10 +226,13 @@ void Audio::applyMusicState() {
     mixer_->lastMusicVolume = v;
   }
   const bool hold = paused_ || suspended_;
-  if (hold && !Mix_PausedMusic())
-    Mix_PauseMusic();
-  else if (!hold && Mix_PausedMusic())
-    Mix_ResumeMusic();
+  if (hold != mixer_->musicHeld) {
+    if (hold)
+      Mix_PauseMusic();
+    else
+      Mix_ResumeMusic();
+    mixer_->musicHeld = hold;
+  }
 }
 
 void Audio::playTestTone(bool music) {
