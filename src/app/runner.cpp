@@ -18,7 +18,7 @@
 #include "app/script.h"
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
-#include "platform/app/player_settings.h"
+#include "platform/input/player_settings.h"
 #include "platform/app/settings.h"
 #include "platform/app/window.h"
 #include "platform/audio/audio.h"
@@ -327,7 +327,16 @@ std::optional<int> RunContext::setupServices() {
 
   InputState::setCurrent(&input_.emplace());
   TouchControls::setCurrent(&touch_.emplace());
-  PlayerSettings::get().load(*prefs_);
+  {
+    PrefStore& p = *prefs_;
+    PlayerSettings::get().load({[&p](const std::string& k) { return p.hasKey(k); },
+                                [&p](const std::string& k, int f) { return p.getInt(k, f); },
+                                [&p](const std::string& k) { return p.getString(k); },
+                                [&p](const std::string& k, int v) { p.setInt(k, v); },
+                                [&p](const std::string& k, const std::string& v) { p.setString(k, v); },
+                                [&p] { p.save(); },
+                                [](const std::string& m) { Log::get().error(m); }});
+  }
   UiPointer::setCurrent(&pointer_);
   // The adverts are drawn over the interface, so they see the pointer first.
   pointer_.setOverlay({[](float x, float y, int w, int h) { return ads::AdSdk::get().tap(x, y, w, h); },

@@ -11,7 +11,7 @@
 #include "app/run_limits.h"
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
-#include "platform/app/player_settings.h"
+#include "platform/input/player_settings.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/core/reflect.h"

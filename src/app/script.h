@@ -8,7 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "app/run_limits.h"
-#include "platform/input/gamepad.h"
+#include "platform/app/gamepad.h"
 #include "platform/input/input.h"
 
 namespace ht {

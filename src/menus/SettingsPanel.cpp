@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/app/player_settings.h"
+#include "platform/input/player_settings.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 

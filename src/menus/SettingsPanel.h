@@ -1,7 +1,7 @@
 #pragma once
 // The settings screen, reached from the main menu and from a level's pause
 // panel: one row per setting (SettingRow) and a page of keys (KeyRow), each
-// change saved and applied at once (see platform/app/player_settings.h).
+// change saved and applied at once (see platform/input/player_settings.h).
 #include <string>
 
 #include "platform/core/engine.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "platform/app/app.h"
-#include "platform/app/player_settings.h"
-#include "platform/render/gl.h"
+#include "platform/input/player_settings.h"
+#include "platform/gl/gl.h"
 #include "platform/touch/touch.h"
 #include "platform/ui/pointer.h"
 

@@ -9,7 +9,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/input/gamepad.h"
+#include "platform/app/gamepad.h"
 #include "platform/input/input.h"
 
 namespace ht {

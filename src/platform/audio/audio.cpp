@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/app/player_settings.h"
+#include "platform/input/player_settings.h"
 #include "platform/core/engine.h"
 #include "platform/core/handle.h"
 #include "platform/core/log.h"

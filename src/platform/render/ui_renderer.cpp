@@ -13,10 +13,10 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/app/player_settings.h"
+#include "platform/input/player_settings.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/render/gl.h"
+#include "platform/gl/gl.h"
 #include "platform/render/shaders.h"
 #include "platform/touch/touch.h"
 #include "platform/ui/layout.h"

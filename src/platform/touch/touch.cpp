@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/app/player_settings.h"
+#include "platform/input/player_settings.h"
 #include "platform/core/reflect.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/ui.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/app/player_settings.h"
+#include "platform/input/player_settings.h"
 #include "platform/core/engine.h"
-#include "platform/touch/touch.h"
+#include "platform/core/reflect.h"
 #include "platform/ui/ui.h"
 
 namespace ht {
@@ -26,8 +26,17 @@ struct Adjust {
   bool mirror = false;
 };
 
+// The on-screen control rig sits a floor above the layout, so it is known here by its registered name.
+bool isControlRig(const GameObject& o) {
+  const TypeInfo* rig = Registry::get().find("TouchControlRig");
+  if (!rig) return false;
+  for (auto& c : o.components())
+    if (c->typeInfo() == rig) return true;
+  return false;
+}
+
 Adjust adjustFor(const Canvas* canvas) {
-  if (!canvas || !canvas->gameObject().GetComponent<TouchControlRig>()) return {};
+  if (!canvas || !isControlRig(canvas->gameObject())) return {};
   const PlayerSettings& s = PlayerSettings::get();
   return {s.fraction("touchSize"), s.value("leftHanded") != 0};
 }
