@@ -8,6 +8,7 @@
 #include <string>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "audio_disk.h"
 #include "scenarios/run_game.h"
@@ -184,7 +185,9 @@ TEST(Settings, TheVolumesSetWhatTheRecordingHoldsOfTheMusicAndTheEffects) {
                             "/data --script " + d + "/script.txt >" + d + "/out.txt 2>" + d + "/err.txt";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(d + "/err.txt");
     level[i] = measure(raw).meanSquare;
-    late[i] = measure(raw, 44100 * 4).meanSquare;  // from one second in: 16-bit stereo
+    // The last half second (16-bit stereo at 44.1 kHz), long after any pause at the start.
+    const std::size_t size = std::filesystem::file_size(raw), tail = 44100 * 4 / 2;
+    late[i] = measure(raw, size > tail ? size - tail : 0).meanSquare;
   }
   EXPECT_GT(level[0], 1e-4) << "the bomb at full volume";
   // 20 % of the amplitude is 4 % of the power; the mix leaves some slack.
