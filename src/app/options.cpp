@@ -139,6 +139,8 @@ const std::vector<OptionSpec> kOptions = {
      [](RunOptions& o, const std::string&) { o.gles = true; return std::string(); }},
     {"--stats", nullptr, "log frame rate and draw counts once a second (windowed runs)",
      [](RunOptions& o, const std::string&) { o.stats = true; return std::string(); }},
+    {"--bot", nullptr, "the player-bot plays the challenge level; the run ends once the level's end panel shows",
+     [](RunOptions& o, const std::string&) { o.bot = true; return std::string(); }},
     {"--version", nullptr, "print the version and stop",
      [](RunOptions& o, const std::string&) { o.version = true; return std::string(); }},
     {"--help", nullptr, "print this list and stop",

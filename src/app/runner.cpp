@@ -20,6 +20,7 @@
 #include "app/options.h"
 #include "app/run_limits.h"
 #include "app/script.h"
+#include "bot/PlayerBot.h"
 #include "platform/adsdk/ad_layout.h"
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
@@ -116,6 +117,7 @@ class RunContext {
   std::optional<Engine> engine_;
   std::optional<PhysicsWorld> physics_;
   std::optional<ScriptPlayer> player_;
+  std::optional<PlayerBot> bot_;
   // Windowed runs only. The renderer goes before the window: it holds GL objects of its context.
   std::unique_ptr<GameWindow> window_;
   std::unique_ptr<WorldRenderer> renderer_;
@@ -127,6 +129,7 @@ class RunContext {
 
 RunContext::~RunContext() {
   player_.reset();
+  bot_.reset();
   // The scene goes first, while everything its objects might reach stands.
   physics_.reset();
   engine_.reset();
@@ -220,6 +223,7 @@ std::optional<int> RunContext::setup() {
   setupSound();
   if (auto status = setupScene()) return status;
   if (script_) player_.emplace(std::move(*script_), *engine_, *input_, *touch_, *app_);
+  if (opts_.bot) bot_.emplace(*engine_, *input_, *touch_);
   return std::nullopt;
 }
 
@@ -499,6 +503,11 @@ int RunContext::loop() {
       }
       if (player_->quitRequested()) app.quit();
       break;
+    }
+    // The bot's input enters where a script's does, after it, so both can play at once.
+    if (bot_) {
+      if (bot_->finished()) break;
+      bot_->beforeFrame(dt);
     }
     if (window_) {
       int w = 0, h = 0;
