@@ -26,6 +26,7 @@
 #include "platform/app/app.h"
 #include "platform/app/paths.h"
 #include "platform/core/screen.h"
+#include "platform/input/player_settings.h"
 #include "platform/app/settings.h"
 #include "platform/app/window.h"
 #include "platform/audio/audio.h"
@@ -191,6 +192,7 @@ RunContext::~RunContext() {
   TouchControls::setCurrent(nullptr);
   UiPointer::setCurrent(nullptr);
   InputState::setCurrent(nullptr);
+  PlayerSettings::get().reset();
   PrefStore::setCurrent(nullptr);
   Audio::get().reset();
   if (ownsMixer_) Audio::get().closeMixer();
@@ -301,6 +303,16 @@ std::optional<int> RunContext::setupServices() {
 
   InputState::setCurrent(&input_.emplace());
   TouchControls::setCurrent(&touch_.emplace());
+  {
+    PrefStore& p = *prefs_;
+    PlayerSettings::get().load({[&p](const std::string& k) { return p.hasKey(k); },
+                                [&p](const std::string& k, int f) { return p.getInt(k, f); },
+                                [&p](const std::string& k) { return p.getString(k); },
+                                [&p](const std::string& k, int v) { p.setInt(k, v); },
+                                [&p](const std::string& k, const std::string& v) { p.setString(k, v); },
+                                [&p] { p.save(); },
+                                [](const std::string& m) { Log::get().error(m); }});
+  }
   UiPointer::setCurrent(&pointer_);
   touch_->setInterface(&fingers_.emplace(pointer_, *touch_));
   // The adverts are drawn over the interface, so they see the pointer first.
@@ -319,6 +331,15 @@ std::optional<int> RunContext::setupServices() {
     return kExitUsage;
   }
   if (opts_.offline) app.setNetwork(false);
+  // A phone may end an app in the background without a word: what is saved is
+  // written out before it goes, and nothing is heard while it is away.
+  app.onBackground = [this](bool background) {
+    if (background) {
+      prefs_->save();
+      Log::get().flush();
+    }
+    Audio::get().setSuspended(background);
+  };
 
   setupScreen();
 
@@ -499,7 +520,18 @@ bool RunContext::step() {
       app.quit();
       return false;
     }
+    window_->applySettings();
     std::uint64_t now = SDL_GetPerformanceCounter();
+#ifndef __EMSCRIPTEN__
+    // The player's frame cap paces every windowed run by the wall clock, --dt or not.
+    if (const int cap = PlayerSettings::get().value("frameCap"); cap > 0) {
+      const double frame = 1.0 / cap;
+      while (static_cast<double>(now - lastTick_) * tick_ < frame - 0.0005) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        now = SDL_GetPerformanceCounter();
+      }
+    }
+#endif
     if (realTimeRun_) {
 #ifndef __EMSCRIPTEN__
       // Without a vsync that blocks (some drivers have none) a frame can be
@@ -511,66 +543,8 @@ bool RunContext::step() {
 #endif
       dt = std::clamp(static_cast<double>(now - lastTick_) * tick_, kMinDt, kMaxRealDt);
     }
-<<<<<<< HEAD
     lastTick_ = now;
     if (realTimeRun_ && opts_.seconds && realTime_ >= *opts_.seconds - 1e-9) return false;
-=======
-    if (player_ && !player_->beforeFrame(dt)) {
-      if (player_->error()) {
-        say(*player_->error());
-        status = kExitUsage;
-      }
-      if (player_->quitRequested()) app.quit();
-      break;
-    }
-    // The bot's input enters where a script's does, after it, so both can play at once.
-    if (bot_) {
-      if (bot_->finished()) break;
-      bot_->beforeFrame(dt);
-    }
-    if (window_) {
-      int w = 0, h = 0;
-      window_->drawableSize(w, h);
-      pointer_.setScreen(w, h);
-    }
-    // Presses and releases on the interface act before the frame, as a script's
-    // click does; so does a tap on an advert's close button, whose events the
-    // pump then delivers as it does those of "ad close".
-    pointer_.update(engine);
-    adsdk.pump();
-    drewFrame_ = false;
-    engine.frame(dt);
-    realTime_ += dt;
-    ++frames;
-    if (window_) {
-      // A paused app runs no frame step; the still scene is shown all the same.
-      if (!drewFrame_) drawFrame();
-      if (player_)
-        if (auto bad = writeScreenshots(player_->takeScreenshots())) {
-          status = *bad;
-          break;
-        }
-      window_->swap();
-      window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused());
-      if (opts_.stats) {
-        ++statsFrames;
-        const std::uint64_t now = SDL_GetPerformanceCounter();
-        const double since = static_cast<double>(now - statsFrom) * tick;
-        if (since >= 1.0) {
-          logStats(since, statsFrames);
-          statsFrom = now;
-          statsFrames = 0;
-        }
-      }
-    }
-    log.flush();
-    if (engine.contentFailure) {
-      status = kExitContent;
-      std::fprintf(stderr, "herotrials: %s\n", engine.contentFailure->c_str());
-      break;
-    }
-    if (app.quitRequested()) break;
->>>>>>> main
   }
   if (player_ && !player_->beforeFrame(dt)) {
     if (player_->error()) {
@@ -579,6 +553,11 @@ bool RunContext::step() {
     }
     if (player_->quitRequested()) app.quit();
     return false;
+  }
+  // The bot's input enters where a script's does, after it, so both can play at once.
+  if (bot_) {
+    if (bot_->finished()) return false;
+    bot_->beforeFrame(dt);
   }
   if (window_) {
     int w = 0, h = 0;
@@ -590,6 +569,8 @@ bool RunContext::step() {
   // pump then delivers as it does those of "ad close".
   pointer_.update(engine);
   ads::AdSdk::get().pump();
+  // Music steps back while a full-screen advert speaks.
+  Audio::get().setDucked(ads::AdSdk::get().fullScreenShowing());
   drewFrame_ = false;
   engine.frame(dt);
   realTime_ += dt;
@@ -603,7 +584,8 @@ bool RunContext::step() {
         return false;
       }
     window_->swap();
-    window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused());
+    // A paused level (its pause panel up) gives the pointer back for the panel's buttons.
+    window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused() && Time::timeScale() > 0);
     if (opts_.stats) {
       ++statsFrames_;
       const std::uint64_t now = SDL_GetPerformanceCounter();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/input/player_settings.h"
 #include "platform/core/reflect.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/ui.h"
@@ -89,7 +90,9 @@ void TouchStick::fingerDown(TouchControls& t, glm::vec2 p) {
 }
 void TouchStick::fingerMove(TouchControls& t, glm::vec2, glm::vec2 to) {
   const ScreenRect r = touchRectOf(gameObject(), t.screenWidth(), t.screenHeight());
-  const float px = radius > 0 ? radius * touchScale(t.screenWidth(), t.screenHeight()) : std::min(r.w, r.h) * 0.5f;
+  const float px = radius > 0 ? radius * touchScale(t.screenWidth(), t.screenHeight()) *
+                                     PlayerSettings::get().fraction("touchSize")
+                               : std::min(r.w, r.h) * 0.5f;
   drive(t, stickValue(r.centre(), px, to));
 }
 void TouchStick::fingerUp(TouchControls& t) {
@@ -112,8 +115,10 @@ void TouchLookArea::fingerMove(TouchControls& t, glm::vec2 from, glm::vec2 to) {
   if (it == t.looks_.end()) it = t.looks_.emplace(horizontal, std::pair{vertical, TouchControls::Look{}}).first;
   it->second.first = vertical;
   TouchControls::Look& l = it->second.second;
-  l.dx += (to.x - from.x) * scale;
-  l.dy += (from.y - to.y) * scale;  // up is positive
+  const PlayerSettings& s = PlayerSettings::get();
+  const float k = scale * s.fraction("touchSensitivity");
+  l.dx += (to.x - from.x) * k;
+  l.dy += (from.y - to.y) * k * (s.value("touchInvertY") ? -1.0f : 1.0f);  // up is positive
   l.moved = true;
 }
 
