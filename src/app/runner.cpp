@@ -204,6 +204,13 @@ RunContext::~RunContext() {
   log.setTrace(false);
 }
 
+// In a browser the console is the player's log; no file is kept with the saves.
+#ifdef __EMSCRIPTEN__
+constexpr bool kBrowser = true;
+#else
+constexpr bool kBrowser = false;
+#endif
+
 std::optional<int> RunContext::setup() {
   Log& log = Log::get();
   if (!opts_.logFile.empty() && opts_.logFile != "-") {
@@ -212,7 +219,7 @@ std::optional<int> RunContext::setup() {
       return kExitUsage;
     }
     ownsLogFile_ = true;
-  } else if (opts_.logFile.empty() && !opts_.headless && !opts_.verbose) {
+  } else if (opts_.logFile.empty() && !opts_.headless && !opts_.verbose && !kBrowser) {
     // A player's terminal hears only what went wrong; the whole log is kept
     // with the saves, the last few runs of it, for a report.
     const std::string folder = logFolder(opts_.dataDir);

@@ -78,7 +78,7 @@ const rects = {};
   fs.mkdirSync(probe, { recursive: true });
   const steps = ['wait 7'].concat(flow.map(([p, then]) => `uirect ${p}\nclick ${p}\n${then}`), ['uirect TouchControls/MoveStick']);
   fs.writeFileSync(path.join(probe, 'probe.script'), steps.join('\n') + '\n');
-  const out = execFileSync(native, ['--window', '390x844', '--mute', '--dt', dt, '--set', 'ads.fill=never', '--data-dir', probe,
+  const out = execFileSync(native, ['--log', '-', '--window', '390x844', '--mute', '--dt', dt, '--set', 'ads.fill=never', '--data-dir', probe,
                                     '--script', path.join(probe, 'probe.script')],
                            { env: { ...process.env, SDL_VIDEODRIVER: 'offscreen' }, stdio: ['ignore', 'pipe', 'pipe'] }).toString();
   for (const l of out.split('\n')) {

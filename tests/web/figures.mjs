@@ -55,7 +55,7 @@ if (fs.existsSync(native)) {
   const d = path.join(tmp, 'n');
   fs.mkdirSync(d, { recursive: true });
   fs.writeFileSync(path.join(d, 'prefs.json'), level9);
-  const out = execFileSync(native, ['--window', '390x844', '--mute', '--stats', '--scene', 'Challenge', '--seconds', '12', '--data-dir', d],
+  const out = execFileSync(native, ['--log', '-', '--window', '390x844', '--mute', '--stats', '--scene', 'Challenge', '--seconds', '12', '--data-dir', d],
     { env: { ...process.env, SDL_VIDEODRIVER: 'offscreen' }, stdio: ['ignore', 'pipe', 'ignore'] }).toString();
   const fps = out.split('\n').filter((l) => l.startsWith('stats: fps ')).map((l) => Number(l.split(' ')[2]));
   console.log(`level 9 at 390x844, native, llvmpipe: ${fps.slice(2, -1).length ? median(fps.slice(2, -1)).toFixed(1) : '?'} fps`);
