@@ -73,8 +73,14 @@ void AppOpenAds::subscribe() {
   };
 }
 
+// The focus coming back after our own full-screen advert uses the skip flag up,
+// so it cannot swallow a later return from the background.
 void AppOpenAds::OnApplicationFocus(bool focus) {
-  if (!focus) return;
+  if (focus) isInterstitialAd = false;
+}
+
+void AppOpenAds::OnApplicationPause(bool background) {
+  if (background) return;
   if (isInterstitialAd) {
     isInterstitialAd = false;
     return;

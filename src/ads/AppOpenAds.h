@@ -1,6 +1,8 @@
 #pragma once
-// Shows an app-open advert when the player comes back to the app, unless the
-// app itself just covered the screen with one of its own full-screen adverts.
+// Shows an app-open advert when the player comes back to the app from the
+// background, unless the app itself just covered the screen with one of its
+// own full-screen adverts. A window that only lost the focus for a while (a
+// click into another window, an advert closed) was never away.
 #include <memory>
 #include <string>
 
@@ -31,6 +33,7 @@ class AppOpenAds : public Component {
   void Awake() override;
   void OnDestroy() override;
   void OnApplicationFocus(bool focus) override;
+  void OnApplicationPause(bool background) override;
 
   static void describe(TypeBuilder<AppOpenAds>& b);
 

@@ -1,5 +1,7 @@
 #include "app/recorder.h"
 
+#include <SDL.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -130,6 +132,18 @@ void Recorder::pointer(Pointer what, float x, float y) {
 
 void Recorder::focus(bool gained) { command(gained ? "focus gained" : "focus lost"); }
 
+void Recorder::background(bool away) { command(away ? "background" : "foreground"); }
+
 void Recorder::network(bool on) { command(on ? "network on" : "network off"); }
+
+void Recorder::padButton(int b, bool held) {
+  const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b));
+  if (name) command(std::string("pad ") + name + (held ? " hold" : " release"));
+}
+
+void Recorder::padAxis(int a, float v) {
+  const char* name = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(a));
+  if (name) command(std::string("pad ") + name + " " + numText(v));
+}
 
 }  // namespace ht

@@ -39,7 +39,10 @@ class Recorder : public InputListener {
   void touch(Touch what, long long id, glm::vec2 p) override;
   void pointer(Pointer what, float x, float y) override;
   void focus(bool gained) override;
+  void background(bool away) override;
   void network(bool on) override;
+  void padButton(int button, bool held) override;
+  void padAxis(int axis, float v) override;
 
  private:
   void put(const std::string& line);

@@ -28,6 +28,7 @@
 #include "platform/app/input_feed.h"
 #include "platform/app/paths.h"
 #include "platform/core/screen.h"
+#include "platform/input/player_settings.h"
 #include "platform/app/settings.h"
 #include "platform/app/window.h"
 #include "platform/audio/audio.h"
@@ -203,6 +204,7 @@ RunContext::~RunContext() {
   TouchControls::setCurrent(nullptr);
   UiPointer::setCurrent(nullptr);
   InputState::setCurrent(nullptr);
+  PlayerSettings::get().reset();
   PrefStore::setCurrent(nullptr);
   Audio::get().reset();
   if (ownsMixer_) Audio::get().closeMixer();
@@ -389,6 +391,16 @@ std::optional<int> RunContext::setupServices() {
 
   InputState::setCurrent(&input_.emplace());
   TouchControls::setCurrent(&touch_.emplace());
+  {
+    PrefStore& p = *prefs_;
+    PlayerSettings::get().load({[&p](const std::string& k) { return p.hasKey(k); },
+                                [&p](const std::string& k, int f) { return p.getInt(k, f); },
+                                [&p](const std::string& k) { return p.getString(k); },
+                                [&p](const std::string& k, int v) { p.setInt(k, v); },
+                                [&p](const std::string& k, const std::string& v) { p.setString(k, v); },
+                                [&p] { p.save(); },
+                                [](const std::string& m) { Log::get().error(m); }});
+  }
   // A headless replay of a windowed run taps and touches the screen that run had.
   if (opts_.headless && (opts_.windowWidth != kUiRefWidth || opts_.windowHeight != kUiRefHeight)) {
     touch_->setScreen(opts_.windowWidth, opts_.windowHeight);
@@ -413,6 +425,15 @@ std::optional<int> RunContext::setupServices() {
     return kExitUsage;
   }
   if (opts_.offline) app.setNetwork(false);
+  // A phone may end an app in the background without a word: what is saved is
+  // written out before it goes, and nothing is heard while it is away.
+  app.onBackground = [this](bool background) {
+    if (background) {
+      prefs_->save();
+      Log::get().flush();
+    }
+    Audio::get().setSuspended(background);
+  };
 
   setupScreen();
 
@@ -606,7 +627,18 @@ bool RunContext::step() {
       app.quit();
       return false;
     }
+    window_->applySettings();
     std::uint64_t now = SDL_GetPerformanceCounter();
+#ifndef __EMSCRIPTEN__
+    // The player's frame cap paces every windowed run by the wall clock, --dt or not.
+    if (const int cap = PlayerSettings::get().value("frameCap"); cap > 0) {
+      const double frame = 1.0 / cap;
+      while (static_cast<double>(now - lastTick_) * tick_ < frame - 0.0005) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        now = SDL_GetPerformanceCounter();
+      }
+    }
+#endif
     if (realTimeRun_) {
 #ifndef __EMSCRIPTEN__
       // Without a vsync that blocks (some drivers have none) a frame can be
@@ -648,6 +680,8 @@ bool RunContext::step() {
   if (recorder_) recorder_->beginFrame();
   pointer_.update(engine);
   ads::AdSdk::get().pump();
+  // Music steps back while a full-screen advert speaks.
+  Audio::get().setDucked(ads::AdSdk::get().fullScreenShowing());
   drewFrame_ = false;
   engine.frame(dt);
   realTime_ += dt;
@@ -661,7 +695,8 @@ bool RunContext::step() {
         return false;
       }
     window_->swap();
-    window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused(), *feed_);
+    // A paused level (its pause panel up) gives the pointer back for the panel's buttons.
+    window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused() && Time::timeScale() > 0, *feed_);
     if (opts_.stats) {
       ++statsFrames_;
       const std::uint64_t now = SDL_GetPerformanceCounter();

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <utility>
+
+#include <SDL.h>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +18,7 @@
 #include "platform/app/input_feed.h"
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
+#include "platform/input/player_settings.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/core/reflect.h"
@@ -369,6 +373,76 @@ const std::vector<Verb>& ScriptPlayer::Verbs::table() {
          s.feed_.focus(c.args[0] == "gained");
          return true;
        }},
+      {"background", [](Parser& p) { return p.argc(0, 0, "background"); }, nullptr,
+       [](S& s, C) {
+         s.feed_.background(true);
+         return true;
+       }},
+      {"foreground", [](Parser& p) { return p.argc(0, 0, "foreground"); }, nullptr,
+       [](S& s, C) {
+         s.feed_.background(false);
+         return true;
+       }},
+      {"setting",
+       [](Parser& p) {
+         ScriptCommand& c = p.c;
+         if (!p.argc(2, 2, "setting NAME VALUE")) return false;
+         if (!PlayerSettings::find(c.args[0])) return p.bad("no setting \"" + c.args[0] + "\"");
+         long long n = 0;
+         if (!toLong(c.args[1], n) || n < INT32_MIN || n > INT32_MAX)
+           return p.bad("VALUE must be a whole number, not \"" + c.args[1] + "\"");
+         c.hasInt = true;
+         c.intArg = static_cast<int>(n);
+         return true;
+       },
+       nullptr,
+       [](S& s, C c) {
+         if (std::string err = PlayerSettings::get().set(c.args[0], c.intArg); !err.empty()) return s.fail(c, err);
+         return true;
+       }},
+      {"bind",
+       [](Parser& p) {
+         ScriptCommand& c = p.c;
+         Key device = Key::None;
+         if (!p.argc(2, 2, "bind KEY DEVICE-KEY") || !p.key(0)) return false;
+         if (!keyFromName(c.args[1], device)) return p.bad("unknown key \"" + c.args[1] + "\"");
+         c.button = static_cast<int>(device);
+         return true;
+       },
+       nullptr,
+       [](S& s, C c) {
+         if (std::string err = PlayerSettings::get().bind(c.key, static_cast<Key>(c.button)); !err.empty())
+           return s.fail(c, err);
+         return true;
+       }},
+      {"pad",
+       [](Parser& p) {
+         ScriptCommand& c = p.c;
+         if (!p.argc(2, 2, "pad BUTTON press|hold|release | pad STICK VALUE")) return false;
+         const SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(c.args[0].c_str());
+         if (b != SDL_CONTROLLER_BUTTON_INVALID) {
+           if (!p.choice(1, {"press", "hold", "release"})) return p.bad("pad button action must be press, hold or release");
+           c.button = static_cast<int>(b);
+           return true;
+         }
+         const SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(c.args[0].c_str());
+         if (a == SDL_CONTROLLER_AXIS_INVALID) return p.bad("no gamepad button or stick \"" + c.args[0] + "\"");
+         if (!p.num(1, c.number, "VALUE")) return false;
+         if (c.number < -1 || c.number > 1) return p.bad("a stick or trigger goes from -1 to 1, not " + c.args[1]);
+         c.button = static_cast<int>(a);
+         c.hasInt = true;  // a stick
+         return true;
+       },
+       nullptr,
+       [](S& s, C c) {
+         if (c.hasInt) {
+           s.padEvent(c, false);
+         } else {
+           s.padEvent(c, c.args[1] != "release");
+           if (c.args[1] == "press") s.padUps_.push_back(c.button);
+         }
+         return true;
+       }},
       {"network",
        [](Parser& p) {
          if (!p.argc(1, 1, "network on|off")) return false;
@@ -650,7 +724,7 @@ bool ScriptPlayer::exec(const ScriptCommand& c) {
   const std::string& name = c.verb;
   // What acts on the scene goes into a recording as written; input is heard through the feed.
   if (recorder_ && (name == "click" || name == "call" || name == "uirect" || name == "where" || name == "spawn" ||
-                    name == "move" || name == "ad")) {
+                    name == "move" || name == "ad" || name == "setting" || name == "bind" || name == "pad")) {
     std::string text = name;
     for (const std::string& a : c.args) text += " " + a;
     recorder_->command(text);
@@ -659,8 +733,34 @@ bool ScriptPlayer::exec(const ScriptCommand& c) {
   return v ? v->play(*this, c) : fail(c, "unknown command \"" + c.verb + "\"");
 }
 
+namespace {
+bool levelPlays() {
+  Engine* e = Engine::currentOrNull();
+  return TouchControlRig::anyShown() && e && e->time.timeScale > 0;
+}
+}  // namespace
+
+void ScriptPlayer::padEvent(const ScriptCommand& c, bool down) {
+  SDL_Event e{};
+  if (c.hasInt) {
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = static_cast<Uint8>(c.button);
+    e.caxis.value = static_cast<Sint16>(std::lround(c.number * 32767));
+  } else {
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.button = static_cast<Uint8>(c.button);
+  }
+  pad_.handle(e, feed_.input(), feed_.touch(), UiPointer::current(), levelPlays());
+}
+
 bool ScriptPlayer::beforeFrame(double dt) {
   if (error_ || quit_) return false;
+  for (int b : std::exchange(padUps_, {})) {
+    ScriptCommand up;
+    up.button = b;
+    padEvent(up, false);
+  }
+  pad_.frame(feed_.input(), feed_.touch());
   // Keys pressed for one frame go up in this one.
   justReleased_ = std::move(releases_);
   releases_.clear();

@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 
 #include "app/run_limits.h"
+#include "platform/app/gamepad.h"
 #include "platform/input/input.h"
 
 namespace ht {
@@ -109,6 +110,10 @@ class ScriptPlayer {
   std::vector<ScriptCommand> deferred_;
   std::vector<ScreenshotRequest> screenshots_;
   std::vector<glm::vec2> tapUps_;
+  // The script's own gamepad: its buttons and sticks go through the same mapping a real pad's do.
+  Gamepads pad_;
+  std::vector<int> padUps_;
+  void padEvent(const ScriptCommand& c, bool down);
   bool quit_ = false;
   bool finalFrame_ = false;
   std::optional<std::string> error_;

@@ -8,6 +8,7 @@
 #include "menus/ReloadLvl.h"
 #include "menus/RotateArroundCam.h"
 #include "menus/SceneSwitch.h"
+#include "menus/SettingsPanel.h"
 #include "menus/loadingMM.h"
 #include "menus/register_characters.h"
 #include "platform/core/reflect.h"
@@ -25,6 +26,9 @@ void registerMenuTypes() {
     r.add<MainMenuScript>("MainMenuScript");
     r.add<GameTypeMain>("GameTypeMain");
     r.add<LevelSelection>("LevelSelection");
+    r.add<SettingsPanel>("SettingsPanel");
+    r.add<SettingRow>("SettingRow");
+    r.add<KeyRow>("KeyRow");
     registerCharacterTypes();
     // The menu scene carries the advert bootstrap and the forwarder its buttons call.
     registerAdsTypes();

@@ -24,6 +24,7 @@ void registerPlatformTypes() {
     r.add<RectLayout>("RectLayout");
     r.add<VersionText>("VersionText");
     r.add<AudioSource>("AudioSource");
+    r.add<MusicTrack>("MusicTrack");
     r.add<MinimapController>("MinimapController");
     r.add<BehaviourAgent>("BehaviourAgent");
     registerNavTypes();

@@ -7,6 +7,7 @@
 #include "platform/app/settings.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
+#include "platform/input/input.h"
 #include "platform/minimap/minimap.h"
 #include "progress/Preferences.h"
 
@@ -96,6 +97,24 @@ void GameManager::Update() {
   }
   Log::get().write("Targets ", TotalTargets, "player helth ", PlayerHealth, "levels ", prefs.Level());
   LevelCompleteSystem();
+  // The back key (Escape on a desktop) pauses a level in play and closes the
+  // pause panel again; a panel opened over the pause panel takes it first.
+  if (Input::GetKeyDown(Key::Escape)) {
+    if (inPlay())
+      btn_pause();
+    else if (gameOFF && pausePanel && pausePanel->activeSelf())
+      btn_resume();
+  }
+}
+
+bool GameManager::inPlay() const { return !gameOFF && !GameEnd && PlayerHealth >= 0; }
+
+void GameManager::OnApplicationFocus(bool focus) {
+  if (!focus && inPlay()) btn_pause();
+}
+
+void GameManager::OnApplicationPause(bool background) {
+  if (background && inPlay()) btn_pause();
 }
 
 void GameManager::TargetDecrement() {

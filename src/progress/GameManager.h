@@ -58,6 +58,9 @@ class GameManager : public Component {
  public:
   void Start() override;
   void Update() override;
+  // A level in play pauses when the app loses the focus or goes to the background.
+  void OnApplicationFocus(bool focus) override;
+  void OnApplicationPause(bool background) override;
 
   void TargetDecrement();
   void LevelCompleteSystem();
@@ -74,6 +77,8 @@ class GameManager : public Component {
 
   // True from the frame the level's completion is detected: the level is won for good.
   bool completed() const { return GameEnd; }
+  // The level runs and the player can still win or lose it.
+  bool inPlay() const;
 
  private:
   Routine waitlevelComplete();

@@ -175,9 +175,9 @@ TEST_F(AdsManagerTest, AClosedInterstitialIsReplacedAndBringsNoAppOpenAdvertStra
   EXPECT_EQ(count("trace: ads appopen show"), 0);
   EXPECT_FALSE(appOpen_->isInterstitialAd);
 
-  // A later return to the app is a plain one.
-  app_.setFocus(false);
-  app_.setFocus(true);
+  // A later return to the app from the background is a plain one.
+  app_.setBackground(true);
+  app_.setBackground(false);
   after(0);
   EXPECT_EQ(count("Displayed app open ad"), 1);
 }
@@ -319,8 +319,8 @@ TEST_F(AdsManagerTest, EnableAdsShowsTheRectangleWhileEnabledAndSetsTheSkipFlag)
     if (c.shown) {
       closeCover();
     } else {
-      app_.setFocus(false);
-      app_.setFocus(true);
+      app_.setBackground(true);
+      app_.setBackground(false);
       after(0);
     }
     EXPECT_EQ(count("trace: ads appopen show"), 0);

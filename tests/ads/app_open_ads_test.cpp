@@ -34,8 +34,14 @@ class AppOpenAdsTest : public test::AdsTest {
     manager_->LoadAd();
     after(2);
   }
-  // Leaves the app and comes back.
+  // Sends the app to the background and brings it back.
   void returnToApp() {
+    app_.setBackground(true);
+    app_.setBackground(false);
+    after(0);
+  }
+  // Another window takes the focus for a while; the app never went away.
+  void clickElsewhere() {
     app_.setFocus(false);
     app_.setFocus(true);
     after(0);
@@ -57,11 +63,15 @@ TEST_F(AppOpenAdsTest, TheLatestCreatedManagerBecomesTheInstance) {
   EXPECT_TRUE(manager_->enabled());
 }
 
-TEST_F(AppOpenAdsTest, FocusGainShowsTheLoadedAdvertOnceAndLogsItsEvents) {
+TEST_F(AppOpenAdsTest, AReturnFromTheBackgroundShowsTheLoadedAdvertOnceAndLogsItsEvents) {
   loadAd();
   ASSERT_TRUE(manager_->ad);
   EXPECT_TRUE(manager_->IsAdAvailable());
   EXPECT_EQ(count("trace: ads appopen load open-unit portrait"), 1);
+
+  clickElsewhere();
+  clickElsewhere();
+  EXPECT_EQ(shows(), 0) << "a focus change alone is no return to the app";
 
   returnToApp();
   EXPECT_EQ(shows(), 1);
@@ -105,23 +115,34 @@ TEST_F(AppOpenAdsTest, AnAdvertExpiresFourHoursAfterItLoaded) {
   }
 }
 
-TEST_F(AppOpenAdsTest, TheSkipFlagSwallowsExactlyOneFocusGain) {
-  loadAd();
-  manager_->isInterstitialAd = true;
-  returnToApp();
-  EXPECT_EQ(shows(), 0);
-  EXPECT_FALSE(manager_->isInterstitialAd);
-  returnToApp();
-  EXPECT_EQ(shows(), 1);
+TEST_F(AppOpenAdsTest, TheSkipFlagSwallowsExactlyOneReturn) {
+  // Used up by a return from the background, or by the focus our own advert gives back.
+  for (bool background : {true, false}) {
+    SCOPED_TRACE(background);
+    manager_->ad.reset();
+    manager_->isShowingAd = false;
+    AdSdk::get().closeFullScreen();
+    loadAd();
+    const int before = shows();
+    manager_->isInterstitialAd = true;
+    if (background)
+      returnToApp();
+    else
+      clickElsewhere();
+    EXPECT_EQ(shows(), before);
+    EXPECT_FALSE(manager_->isInterstitialAd);
+    returnToApp();
+    EXPECT_EQ(shows(), before + 1);
+  }
 }
 
-TEST_F(AppOpenAdsTest, FocusGainBeforeAnyLoadAndFocusLossShowNothing) {
+TEST_F(AppOpenAdsTest, AReturnBeforeAnyLoadAndGoingAwayShowNothing) {
   returnToApp();
   manager_->LoadAd();  // still loading
   returnToApp();
   EXPECT_EQ(shows(), 0);
   after(2);
-  app_.setFocus(false);
+  app_.setBackground(true);
   after(0);
   EXPECT_EQ(shows(), 0);
 }
@@ -152,8 +173,11 @@ TEST_F(AppOpenAdsTest, AFailedPresentationIsLoggedAndTheAdvertIsTriedAgainLater)
   EXPECT_TRUE(manager_->ad);
   EXPECT_FALSE(manager_->isShowingAd);
 
-  // Returning from an advert that did not set the skip flag shows the app-open one.
+  // Closing the other advert gives the focus back, no return from the
+  // background: the app-open advert waits for one.
   closeCover();
+  EXPECT_EQ(shows(), 1);
+  returnToApp();
   EXPECT_EQ(shows(), 2);
   EXPECT_TRUE(manager_->isShowingAd);
   // The second attempt keeps the first one's handlers: every event is handled once.

@@ -51,7 +51,8 @@ TEST(ScriptVerbs, EveryVerbOfTheTableParsesAndAnUnknownOneIsRefused) {
                          "button Jump", "button Jump hold", "mouse 2 hold", "pointer down 1 2", "pointer leave",
                          "touch down 0 10 20", "click A/B", "tap 1 2", "uirect A/B",
                          "call A Comp.op 3", "focus lost", "network off", "ad fill never", "quit",
-                         "spawn T 1 2 3", "move A to B 1 2 3", "where #Enemy", "screenshot shot.png"};
+                         "spawn T 1 2 3", "move A to B 1 2 3", "where #Enemy", "screenshot shot.png",
+                         "background", "foreground", "setting musicVolume 50", "bind Z F", "pad a press"};
   std::set<std::string> parsed;
   for (const char* l : lines) {
     std::string err;

@@ -28,8 +28,8 @@ TEST_P(InterstitialFromTheMenu, ClosingItBringsNoAppOpenAdvert) {
   std::string d = freshDir(std::string("interstitial-") + b.name);
   GameRun run = runGame(d, "--trace",
                         std::string(kToTheMenu) + "click " + b.path + "\nwait 0.5\nad close\nwait 1\n" +
-                            // a plain return to the app later on does bring it
-                            "focus lost\nframes 2\nfocus gained\nframes 3\n");
+                            // a return from the background later on does bring it
+                            "background\nframes 2\nforeground\nframes 3\n");
   ASSERT_EQ(run.status, 0) << run.err << run.out.substr(0, 3000);
   int shown = run.index("trace: ads interstitial show");
   int closed = run.index("trace: ads interstitial closed");
@@ -45,13 +45,7 @@ TEST_P(InterstitialFromTheMenu, ClosingItBringsNoAppOpenAdvert) {
   ASSERT_GT(regained, closed) << "the interstitial gives the focus back";
   int appOpen = run.index("trace: ads appopen show");
   ASSERT_GE(appOpen, 0) << "the app-open advert was there to show";
-  int later = -1;
-  for (int i = regained + 1; i < static_cast<int>(lines.size()); ++i)
-    if (lines[static_cast<std::size_t>(i)] == "trace: focus gained") {
-      later = i;
-      break;
-    }
-  EXPECT_GT(appOpen, later) << "only the later, plain focus gain shows it";
+  EXPECT_GT(appOpen, run.index("trace: foreground")) << "only the later return from the background shows it";
   EXPECT_EQ(run.count("Displayed app open ad"), 1);
 }
 
@@ -68,7 +62,7 @@ TEST(AppOpenAdvert, AFailedThenSuccessfulPresentationHandlesEachEventOnce) {
                             // tried while the interstitial still covers the game
                             "call @AppOpenAds AppOpenAds.ShowAdIfAvailable\nframes 2\n"
                             "ad close\nframes 3\n"
-                            "focus lost\nframes 2\nfocus gained\nframes 3\n"
+                            "background\nframes 2\nforeground\nframes 3\n"
                             "ad close\nframes 3\n");
   ASSERT_EQ(run.status, 0) << run.err << run.out.substr(0, 3000);
   EXPECT_EQ(run.count("Failed to present the ad (reason: Another full-screen ad is already showing.)"), 1);

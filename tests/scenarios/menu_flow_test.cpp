@@ -61,13 +61,14 @@ TEST(MenuFlow, FromTheLoadingScreenToTheChosenCharacterInLevelOne) {
   EXPECT_EQ(readFile(d + "/data/prefs.json"), prefs) << "nothing lost, nothing changed";
 }
 
-TEST(MenuFlow, AppOpenAdvertOnAPlainFocusGainButNotAfterARewardedVideo) {
+TEST(MenuFlow, AppOpenAdvertOnAReturnFromTheBackgroundButNotAfterAFocusChangeOrARewardedVideo) {
   std::string d = freshDir("app-open");
-  GameRun plain = runGame(d, "--trace --scene MainMenu", "wait 3\nfocus lost\nframes 2\nfocus gained\nframes 3\n");
+  GameRun plain = runGame(d, "--trace --scene MainMenu",
+                          "wait 3\nfocus lost\nframes 2\nfocus gained\nframes 3\nbackground\nframes 2\nforeground\nframes 3\n");
   ASSERT_EQ(plain.status, 0) << plain.err;
-  int gained = plain.index("trace: focus gained");
-  ASSERT_GE(gained, 0);
-  EXPECT_GT(plain.index("trace: ads appopen show"), gained);
+  int back = plain.index("trace: foreground");
+  ASSERT_GE(back, 0);
+  EXPECT_GT(plain.index("trace: ads appopen show"), back) << "not at the plain focus gain before it";
 
   GameRun rewarded = runGame(d, "--trace --scene MainMenu",
                              "wait 3\ncall AdsManager AdsManager.ShowRewardedVideo\nframes 3\nad close\nframes 5\n");
@@ -107,7 +108,7 @@ TEST(MenuFlow, EveryVideoButtonWorksOnEveryMenuVisit) {
                        + kEveryVideoButton +
                        "click Canvas/LevelSelectionPanel/BtnBack\nframes 2\n"
                        "click Canvas/CharacterPanel/BtnUnlockAll\nwait 0.5\nad close\nwait 1\n"
-                       "focus lost\nframes 2\nfocus gained\nframes 3\n";
+                       "background\nframes 2\nforeground\nframes 3\n";
   GameRun run = runGame(d, "--trace", script);
   ASSERT_EQ(run.status, 0) << run.err << run.out.substr(0, 4000);
   EXPECT_EQ(run.index("error: ", true), -1) << run.out;

@@ -56,7 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "axis Mouse X 2.5\nframes 3\naxis Mouse X 0\nmouse 0 press\nhold W\nwait 0.5\nrelease W\n"
                    "button Jump\nframes 30\nwhere Player\ncall CanvasGamePLay GameManager.TargetDecrement\n"
                    "call CanvasGamePLay GameManager.TargetDecrement\nwait 3\n",
-                   true}),
+                   true},
+        // The player's own settings and keys, a gamepad, and the app sent away and back.
+        ReplayCase{"SettingsPadAndBackground", "--scene Challenge --dt 0.02",
+                   "setting mouseSensitivity 150\nbind Space J\nframes 5\npad leftx 0.8\npad a press\nwait 0.5\n"
+                   "pad leftx 0\npad righty -0.6\nframes 5\npad righty 0\nbackground\nframes 3\nforeground\n"
+                   "frames 5\npress J\nwait 1\nwhere Player\n",
+                   false}),
     [](const testing::TestParamInfo<ReplayCase>& i) { return std::string(i.param.name); });
 
 struct Clash {

@@ -80,6 +80,24 @@ void App::setFocus(bool focused) {
   if (Engine* e = Engine::currentOrNull()) e->broadcastFocus(focused);
 }
 
+void App::setBackground(bool background) {
+  if (background_ == background) return;
+  if (background && onBackground) onBackground(true);
+  background_ = background;
+  Log::get().trace(background ? "background" : "foreground");
+  Engine* e = Engine::currentOrNull();
+  // A phone tells the app it goes away before it takes the focus, and gives
+  // the focus back after it is in front again.
+  if (background) {
+    if (e) e->broadcastBackground(true);
+    setFocus(false);
+  } else {
+    if (e) e->broadcastBackground(false);
+    setFocus(true);
+    if (onBackground) onBackground(false);
+  }
+}
+
 void App::setPaused(bool paused) {
   if (paused_ != paused) Log::get().trace(paused ? "app paused" : "app resumed");
   paused_ = paused;

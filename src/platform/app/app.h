@@ -1,6 +1,7 @@
 #pragma once
 // App services: quitting, opening links outside the game, network state and
 // window focus.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,16 @@ class App {
   void setFocus(bool focused);
   bool focused() const { return focused_; }
 
+  // The app's own life on a phone (or a desktop window minimized and restored):
+  // going to the background also loses the focus, and coming back gains it.
+  // Only a change is reported, to the trace and to every live component; the
+  // process may be killed while in the background, so `onBackground` runs
+  // before anyone hears of it (the runner saves what must survive and silences
+  // the sound), and on the way back after everyone has.
+  void setBackground(bool background);
+  bool inBackground() const { return background_; }
+  std::function<void(bool background)> onBackground;
+
   // Paused while something else covers the app (a full-screen advert, the
   // advertiser's page): the engine runs no frames, so no game time passes.
   // A change shows in the trace; the current engine always follows.
@@ -52,6 +63,7 @@ class App {
   bool online_ = true;
   Reachability onlineKind_ = Reachability::ViaLocalAreaNetwork;
   bool focused_ = true;
+  bool background_ = false;
   bool paused_ = false;
 };
 

@@ -90,6 +90,11 @@ void InputFeed::focus(bool gained) {
   if (listener_) listener_->focus(gained);
 }
 
+void InputFeed::background(bool away) {
+  app_.setBackground(away);
+  if (listener_) listener_->background(away);
+}
+
 void InputFeed::network(bool on) {
   app_.setNetwork(on);
   if (listener_) listener_->network(on);

@@ -26,7 +26,11 @@ class InputListener {
   enum class Pointer { Move, Down, Up, Leave };
   virtual void pointer(Pointer what, float x, float y) = 0;
   virtual void focus(bool gained) = 0;
+  virtual void background(bool away) = 0;
   virtual void network(bool on) = 0;
+  // A gamepad's raw button (SDL_GameControllerButton) or stick (SDL_GameControllerAxis, -1..1).
+  virtual void padButton(int button, bool held) = 0;
+  virtual void padAxis(int axis, float v) = 0;
 };
 
 class InputFeed {
@@ -50,7 +54,16 @@ class InputFeed {
   void pointerUp(float x, float y);
   void pointerLeave();
   void focus(bool gained);
+  // The app sent away (a phone's home button, a desktop window minimized) and brought back.
+  void background(bool away);
   void network(bool on);
+  // Only heard: a pad's own effects come from the Gamepads that handle its events.
+  void padButton(int button, bool held) {
+    if (listener_) listener_->padButton(button, held);
+  }
+  void padAxis(int axis, float v) {
+    if (listener_) listener_->padAxis(axis, v);
+  }
 
   InputState& input() { return input_; }
   TouchControls& touch() { return touch_; }

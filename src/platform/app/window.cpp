@@ -1,10 +1,13 @@
 #include "platform/app/window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/app/app.h"
 #include "platform/app/input_feed.h"
 #include "platform/app/leak_check.h"
+#include "platform/input/player_settings.h"
 #include "platform/gl/gl.h"
 #include "platform/touch/touch.h"
 #include "platform/ui/pointer.h"
@@ -48,6 +51,31 @@ Key keyFromSdl(SDL_Keycode code) {
     case SDLK_DOWN: return Key::DownArrow;
     case SDLK_LEFT: return Key::LeftArrow;
     case SDLK_RIGHT: return Key::RightArrow;
+    default: return Key::None;
+  }
+}
+
+Key keyFromScancode(SDL_Scancode code) {
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return offset(Key::A, code - SDL_SCANCODE_A);
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return offset(Key::Alpha1, code - SDL_SCANCODE_1);
+  switch (code) {
+    case SDL_SCANCODE_0: return Key::Alpha0;
+    case SDL_SCANCODE_SPACE: return Key::Space;
+    case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
+    case SDL_SCANCODE_RSHIFT: return Key::RightShift;
+    case SDL_SCANCODE_LCTRL: return Key::LeftControl;
+    case SDL_SCANCODE_RCTRL: return Key::RightControl;
+    case SDL_SCANCODE_LALT: return Key::LeftAlt;
+    case SDL_SCANCODE_ESCAPE: return Key::Escape;
+    case SDL_SCANCODE_AC_BACK: return Key::Escape;
+    case SDL_SCANCODE_RETURN: return Key::Return;
+    case SDL_SCANCODE_KP_ENTER: return Key::Return;
+    case SDL_SCANCODE_TAB: return Key::Tab;
+    case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
+    case SDL_SCANCODE_UP: return Key::UpArrow;
+    case SDL_SCANCODE_DOWN: return Key::DownArrow;
+    case SDL_SCANCODE_LEFT: return Key::LeftArrow;
+    case SDL_SCANCODE_RIGHT: return Key::RightArrow;
     default: return Key::None;
   }
 }
@@ -124,6 +152,7 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& o, std::string
   // Adaptive sync where the driver has it, else plain vsync; a driver with neither just runs free.
   if (o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!o.vsync) SDL_GL_SetSwapInterval(0);
+  w->gamepads_.open();
   return w;
 }
 
@@ -164,6 +193,10 @@ bool GameWindow::pumpEvents(InputFeed& feed) {
   touch.setScreen(winW, winH);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_CONTROLLERBUTTONDOWN || e.type == SDL_CONTROLLERBUTTONUP)
+      feed.padButton(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+    if (e.type == SDL_CONTROLLERAXISMOTION) feed.padAxis(e.caxis.axis, std::max(-1.0f, e.caxis.value / 32767.0f));
+    if (gamepads_.handle(e, feed.input(), touch, UiPointer::current(), playing_)) continue;
     switch (e.type) {
       case SDL_QUIT:
         open = false;
@@ -172,13 +205,24 @@ bool GameWindow::pumpEvents(InputFeed& feed) {
       case SDL_KEYUP: {
         if (e.key.repeat) break;
         const bool down = e.type == SDL_KEYDOWN;
-        const Key k = keyFromSdl(e.key.keysym.sym);
+        // F11 and Alt+Enter switch fullscreen, as desktop games do.
+        if (down && (e.key.keysym.scancode == SDL_SCANCODE_F11 ||
+                     (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+          PlayerSettings::get().cycle("fullscreen");
+          break;
+        }
+        // By place on the keyboard; an event without one (a synthetic key) by its name.
+        const Key k = e.key.keysym.scancode != SDL_SCANCODE_UNKNOWN ? keyFromScancode(e.key.keysym.scancode)
+                                                                    : keyFromSdl(e.key.keysym.sym);
         if (k == Key::None) break;
+        if (down) touch.noteKeysInUse(true);
         feed.key(k, down);
-        if (k == Key::Escape && down) released_ = true;
-        if (k == Key::Space) feed.button("Jump", down);
+        // What the device key works in the game, after the player's own key choices.
+        const Key action = feed.input().actionFor(k);
+        if (action == Key::Escape && down) released_ = true;
+        if (action == Key::Space) feed.button("Jump", down);
         const KeyboardSticks before = sticks_;
-        sticks_.set(k, down);
+        sticks_.set(action, down);
         if (before.horizontal() != sticks_.horizontal()) feed.axis("Horizontal", sticks_.horizontal());
         if (before.vertical() != sticks_.vertical()) feed.axis("Vertical", sticks_.vertical());
         break;
@@ -189,8 +233,10 @@ bool GameWindow::pumpEvents(InputFeed& feed) {
         // Fingers come normalised to the window; the mouse is finger 0, so SDL's ids move up one.
         const glm::vec2 p{e.tfinger.x * static_cast<float>(winW), e.tfinger.y * static_cast<float>(winH)};
         const long long id = static_cast<long long>(e.tfinger.fingerId) + 1;
-        if (e.type == SDL_FINGERDOWN)
+        if (e.type == SDL_FINGERDOWN) {
+          touch.noteKeysInUse(false);
           feed.touchDown(id, p);
+        }
         else if (e.type == SDL_FINGERMOTION)
           feed.touchMove(id, p);
         else
@@ -238,9 +284,28 @@ bool GameWindow::pumpEvents(InputFeed& feed) {
           feed.pointerMove(p.x, p.y);
         }
         break;
+      // A phone's own life: the app is sent away and brought back.
+      case SDL_APP_WILLENTERBACKGROUND:
+        feed.background(true);
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        feed.background(false);
+        break;
       case SDL_WINDOWEVENT:
+        // On a desktop the window minimized is the app sent away, and restored
+        // brought back; a click into another window only takes the focus.
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !feed.app().inBackground()) {
+          minimized_ = true;
+          feed.background(true);
+        }
+        if (minimized_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) &&
+            (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+             e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_EXPOSED)) {
+          minimized_ = false;
+          feed.background(false);
+        }
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) feed.focus(false);
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) feed.focus(true);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !feed.app().inBackground()) feed.focus(true);
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
         break;
       default:
@@ -250,16 +315,34 @@ bool GameWindow::pumpEvents(InputFeed& feed) {
   // Motion is per frame: a still pointer reads 0 once, then the axes are left
   // alone, so a script's axis values stand in a windowed run.
   if (moved || movedLastFrame_) {
-    const float x = dx * kPointerScale;
-    const float y = -dy * kPointerScale;  // up is positive
-    feed.axis("Mouse X", x);
-    feed.axis("Mouse Y", y);
+    const PlayerSettings& ps = PlayerSettings::get();
+    const float k = kPointerScale * ps.fraction("mouseSensitivity");
+    feed.axis("Mouse X", dx * k);
+    feed.axis("Mouse Y", -dy * k * (ps.value("mouseInvertY") ? -1.0f : 1.0f));  // up is positive
   }
   movedLastFrame_ = moved;
+  gamepads_.frame(feed.input(), touch);
   return open;
 }
 
+void GameWindow::applySettings() {
+  const PlayerSettings& s = PlayerSettings::get();
+  const int fs = s.value("fullscreen"), vs = s.value("vsync");
+  if (fs != fullscreen_) {
+    if (SDL_SetWindowFullscreen(window_, fs ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0 && fullscreen_ >= 0)
+      std::fprintf(stderr, "herotrials: cannot switch fullscreen: %s\n", SDL_GetError());
+    fullscreen_ = fs;
+  }
+  if (vs != vsync_) {
+    // Adaptive sync where the driver has it, else plain vsync; a driver with neither just runs free.
+    if (vs && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (!vs) SDL_GL_SetSwapInterval(0);
+    vsync_ = vs;
+  }
+}
+
 void GameWindow::updatePointerCapture(bool wanted, InputFeed& feed) {
+  playing_ = wanted;
   if (!wanted) released_ = false;  // the next level captures again
   const bool want = wanted && !released_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS);
   if (want == captured_) return;

@@ -9,6 +9,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/app/gamepad.h"
 #include "platform/input/input.h"
 
 namespace ht {
@@ -26,6 +27,9 @@ struct WindowOptions {
 
 // The key the game knows for an SDL key code; Key::None for any other.
 Key keyFromSdl(SDL_Keycode code);
+// The same by the key's place on the keyboard, whatever its layout prints on
+// it: WASD stays under the left hand on an AZERTY keyboard.
+Key keyFromScancode(SDL_Scancode code);
 
 // Movement keys held on the keyboard, read as the touch layer's axes on a
 // desktop: W/S or Up/Down for "Vertical", D/A or Right/Left for "Horizontal".
@@ -64,6 +68,11 @@ class GameWindow {
   void updatePointerCapture(bool wanted, InputFeed& feed);
   bool pointerCaptured() const { return captured_; }
 
+  const Gamepads& gamepads() const { return gamepads_; }
+
+  // Follows the player's display settings: fullscreen and vsync.
+  void applySettings();
+
  private:
   GameWindow() = default;
   // Window coordinates of an event to drawable pixels, the interface's units.
@@ -76,6 +85,10 @@ class GameWindow {
   bool released_ = false;  // Escape let the pointer go
   bool movedLastFrame_ = false;
   bool sticksTouched_ = false;
+  bool minimized_ = false;  // the app went to the background by a minimize
+  int fullscreen_ = -1, vsync_ = -1;  // as last applied; -1 before the first time
+  Gamepads gamepads_;
+  bool playing_ = false;  // a level plays: what the pointer capture was last asked for
   KeyboardSticks sticks_;
 };
 

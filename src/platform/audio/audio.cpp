@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/input/player_settings.h"
 #include "platform/core/engine.h"
 #include "platform/core/handle.h"
 #include "platform/core/log.h"
@@ -51,16 +52,22 @@ SpatialMix spatialMix(glm::vec3 listenerPos, glm::vec3 listenerRight, glm::vec3 
 // The device side: decoded clips by name and what each channel is playing.
 struct Audio::Mixer {
   std::string dir;
+  Mix_Music* music = nullptr;
+  int lastMusicVolume = -1;
+  bool musicHeld = false;
   std::map<std::string, Mix_Chunk*> chunks;  // null: reported missing, not tried again
   struct Channel {
     Ref<AudioSource> source;
     float volume = 1;
     bool oneShot = false;
     bool ignorePause = false;
+    bool sourceless = false;  // the settings' test tone: belongs to no object
   };
   std::vector<Channel> channels;
 
   ~Mixer() {
+    Mix_HaltMusic();
+    if (music) Mix_FreeMusic(music);
     Mix_HaltChannel(-1);
     for (auto& [name, c] : chunks)
       if (c) Mix_FreeChunk(c);
@@ -104,7 +111,7 @@ struct Audio::Mixer {
     if (!flat)
       m = spatialMix(ear->position(), ear->right(), src.gameObject().transform().position(), src.minDistance,
                      src.maxDistance, src.spatialBlend);
-    const float level = std::clamp(volume, 0.0f, 1.0f) * m.gain;
+    const float level = std::clamp(volume, 0.0f, 1.0f) * m.gain * PlayerSettings::get().fraction("effectsVolume");
     Mix_Volume(ch, static_cast<int>(std::lround(level * MIX_MAX_VOLUME)));
     Mix_SetPanning(ch, static_cast<Uint8>(std::lround(m.left * 255)), static_cast<Uint8>(std::lround(m.right * 255)));
   }
@@ -134,7 +141,7 @@ void Audio::play(AudioSource& src, const std::string& clip, bool oneShot) {
   if (static_cast<std::size_t>(ch) >= mixer_->channels.size()) mixer_->channels.resize(ch + 1);
   mixer_->channels[ch] = {Ref<AudioSource>(&src), src.volume, oneShot, src.ignoreListenerPause};
   Mixer::place(ch, src, src.volume, Engine::currentOrNull() ? Mixer::listener(*Engine::currentOrNull()) : nullptr);
-  if (paused_ && !src.ignoreListenerPause) Mix_Pause(ch);
+  if (suspended_ || (paused_ && !src.ignoreListenerPause)) Mix_Pause(ch);
 }
 
 void Audio::stop(AudioSource& src) {
@@ -151,9 +158,10 @@ void Audio::stop(AudioSource& src) {
 void Audio::setPaused(bool on) {
   paused_ = on;
   Log::get().trace(on ? "audio pause on" : "audio pause off");
+  applyMusicState();
   if (!mixer_) return;
   for (std::size_t ch = 0; ch < mixer_->channels.size(); ++ch) {
-    if (mixer_->channels[ch].ignorePause) continue;
+    if (mixer_->channels[ch].ignorePause || suspended_) continue;
     if (on)
       Mix_Pause(static_cast<int>(ch));
     else
@@ -161,9 +169,106 @@ void Audio::setPaused(bool on) {
   }
 }
 
+// Below the music while an advert speaks over it.
+constexpr float kDuckedMusic = 0.2f;
+
+void Audio::playMusic(const std::string& clip) {
+  if (clip == music_) return;
+  music_ = clip;
+  if (!mixer_) return;
+  Mix_HaltMusic();
+  if (mixer_->music) Mix_FreeMusic(mixer_->music);
+  mixer_->music = nullptr;
+  std::error_code ec;
+  for (const char* ext : {".ogg", ".wav"}) {
+    const std::string path = mixer_->dir + "/" + clip + ext;
+    if (!std::filesystem::is_regular_file(path, ec)) continue;
+    mixer_->music = Mix_LoadMUS(path.c_str());
+    if (!mixer_->music) Log::get().error("music ", clip, ": cannot read ", path, ": ", Mix_GetError());
+    break;
+  }
+  if (!mixer_->music) {
+    if (!std::filesystem::exists(mixer_->dir + "/" + clip + ".ogg", ec))
+      Log::get().error("music ", clip, ": no file ", mixer_->dir, "/", clip, ".ogg or .wav");
+    return;
+  }
+  mixer_->lastMusicVolume = -1;
+  mixer_->musicHeld = false;
+  applyMusicState();
+  Mix_PlayMusic(mixer_->music, -1);
+  // A track started while the game is paused waits for the resume.
+  if (paused_ || suspended_) {
+    Mix_PauseMusic();
+    mixer_->musicHeld = true;
+  }
+}
+
+void Audio::stopMusic(const std::string& clip) {
+  if (clip != music_) return;
+  music_.clear();
+  if (!mixer_) return;
+  Mix_HaltMusic();
+  if (mixer_->music) Mix_FreeMusic(mixer_->music);
+  mixer_->music = nullptr;
+}
+
+void Audio::setDucked(bool on) {
+  ducked_ = on;
+  applyMusicState();
+}
+
+void Audio::applyMusicState() {
+  if (!mixer_ || !mixer_->music) return;
+  const float level = PlayerSettings::get().fraction("musicVolume") * (ducked_ ? kDuckedMusic : 1.0f);
+  const int v = static_cast<int>(std::lround(std::clamp(level, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+  if (v != mixer_->lastMusicVolume) {
+    Mix_VolumeMusic(v);
+    mixer_->lastMusicVolume = v;
+  }
+  const bool hold = paused_ || suspended_;
+  if (hold != mixer_->musicHeld) {
+    if (hold)
+      Mix_PauseMusic();
+    else
+      Mix_ResumeMusic();
+    mixer_->musicHeld = hold;
+  }
+}
+
+void Audio::playTestTone(bool music) {
+  if (!mixer_) return;
+  Mix_Chunk* c = mixer_->chunk("tone");
+  if (!c) return;
+  const int ch = Mix_PlayChannel(-1, c, 0);
+  if (ch < 0) return;
+  if (static_cast<std::size_t>(ch) >= mixer_->channels.size()) mixer_->channels.resize(ch + 1);
+  mixer_->channels[ch] = {};
+  mixer_->channels[ch].ignorePause = true;  // heard on a paused level's settings too
+  mixer_->channels[ch].sourceless = true;
+  const float level = PlayerSettings::get().fraction(music ? "musicVolume" : "effectsVolume");
+  Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(level, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+  Mix_SetPanning(ch, 255, 255);
+}
+
+void Audio::setSuspended(bool on) {
+  suspended_ = on;
+  applyMusicState();
+  if (!mixer_) return;
+  for (std::size_t ch = 0; ch < mixer_->channels.size(); ++ch) {
+    const int c = static_cast<int>(ch);
+    if (on)
+      Mix_Pause(c);
+    else if (!paused_ || mixer_->channels[ch].ignorePause)
+      Mix_Resume(c);
+  }
+}
+
 void Audio::reset() {
   played.clear();
   paused_ = false;
+  suspended_ = false;
+  ducked_ = false;
+  stopMusic(music_);
   if (!mixer_) return;
   // A clip already started rings out; only loops would go on for ever.
   for (std::size_t ch = 0; ch < mixer_->channels.size(); ++ch) {
@@ -200,6 +305,7 @@ bool Audio::mixerOpen() const { return mixer_ != nullptr; }
 
 void Audio::update(Engine& engine) {
   if (!mixer_) return;
+  applyMusicState();
   const Transform* ear = Mixer::listener(engine);
   for (std::size_t i = 0; i < mixer_->channels.size(); ++i) {
     auto& c = mixer_->channels[i];
@@ -208,6 +314,7 @@ void Audio::update(Engine& engine) {
       c = {};
       continue;
     }
+    if (c.sourceless) continue;
     AudioSource* src = c.source.get();
     if (!src) {
       // A sound dies with its source's object.
@@ -228,6 +335,16 @@ void AudioSource::describe(TypeBuilder<AudioSource>& t) {
       .field("minDistance", &AudioSource::minDistance)
       .field("maxDistance", &AudioSource::maxDistance)
       .field("ignoreListenerPause", &AudioSource::ignoreListenerPause);
+}
+
+void MusicTrack::describe(TypeBuilder<MusicTrack>& t) { t.field("clip", &MusicTrack::clip); }
+
+void MusicTrack::Start() {
+  if (!clip.empty()) Audio::get().playMusic(clip.name);
+}
+
+void MusicTrack::OnDestroy() {
+  if (!clip.empty()) Audio::get().stopMusic(clip.name);
 }
 
 void AudioSource::OnEnable() {

@@ -51,6 +51,16 @@ class AudioSource : public Component {
   bool woke_ = false;
 };
 
+// The scene's music: plays `clip` as the one music loop from when it starts,
+// and stops it when it goes (unless another track has taken over).
+class MusicTrack : public Component {
+ public:
+  static void describe(TypeBuilder<MusicTrack>& t);
+  AudioClipRef clip;
+  void Start() override;
+  void OnDestroy() override;
+};
+
 // How loud a sound is and where it sits between the speakers.
 struct SpatialMix {
   float gain = 1;   // 0..1
@@ -78,6 +88,21 @@ class Audio {
 
   void setPaused(bool on);
   bool paused() const { return paused_; }
+  // One music loop at a time, streamed from NAME.ogg (or .wav) in the sounds
+  // folder at the music volume; the same track asked for again plays on. It
+  // pauses with the global audio pause and is turned down while a full-screen
+  // advert covers the game. Music leaves no trace line, so runs that only add
+  // music log the same. Headless runs only remember the name.
+  void playMusic(const std::string& clip);
+  void stopMusic(const std::string& clip);  // only if that track is the one playing
+  const std::string& music() const { return music_; }
+  // Once a loop of the runner, also while no frame of the game runs.
+  void setDucked(bool on);
+  // A short tone at the music or the effects volume, so a player hears the new level.
+  void playTestTone(bool music);
+  // Silence while the app is in the background, whatever the game's own pause;
+  // the game's pause stands again on the way back. No trace line.
+  void setSuspended(bool on);
   // Back to a fresh start between runs: nothing played, no pause, no trace
   // line. An open mixer stays open; loops stop, other clips ring out.
   void reset();
@@ -94,6 +119,10 @@ class Audio {
  private:
   struct Mixer;
   bool paused_ = false;
+  bool suspended_ = false;
+  bool ducked_ = false;
+  std::string music_;
+  void applyMusicState();
   std::unique_ptr<Mixer> mixer_;
 };
 

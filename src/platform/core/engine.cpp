@@ -401,6 +401,14 @@ void Engine::broadcastFocus(bool focus) {
   }
 }
 
+void Engine::broadcastBackground(bool background) {
+  for (std::size_t i = 0; i < comps_.size(); ++i) {
+    Component* c = comps_[i];
+    if (c->live_ && !c->removing_)
+      guard(c, "OnApplicationPause", [c, background] { c->OnApplicationPause(background); });
+  }
+}
+
 // ---- content, templates, scenes ----
 
 void Engine::setContentDir(std::string dir) { contentDir_ = std::move(dir); }

@@ -155,6 +155,8 @@ class Engine {
 
   // Focus events reach every live component.
   void broadcastFocus(bool focus);
+  // Going to the background and coming back reach every live component too.
+  void broadcastBackground(bool background);
 
   // Used by GameObject and Component; not for game code.
   void adopt(std::unique_ptr<GameObject> obj);        // staged object → engine-owned

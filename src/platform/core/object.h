@@ -117,6 +117,8 @@ class Component {
   virtual void OnAnimatorMove() {}
   virtual void OnAnimatorIK(int /*layer*/) {}
   virtual void OnApplicationFocus(bool /*focus*/) {}
+  // The app goes to the background (true) or comes back to the foreground (false).
+  virtual void OnApplicationPause(bool /*background*/) {}
 
   GameObject& gameObject() const { return *object_; }
   Transform& transform() const;

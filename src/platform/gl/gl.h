@@ -86,7 +86,13 @@ namespace ht::gl {
   X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                                             \
   X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                                         \
   X(PFNGLDRAWBUFFERSPROC, glDrawBuffers)                                                               \
-  X(PFNGLREADBUFFERPROC, glReadBuffer)
+  X(PFNGLREADBUFFERPROC, glReadBuffer)                                                                 \
+  X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                                                     \
+  X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                                               \
+  X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                                                     \
+  X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                               \
+  X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                                       \
+  X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)
 
 #define HT_GL_DECLARE(type, name) inline type name = nullptr;
 HT_GL_FUNCTIONS(HT_GL_DECLARE)

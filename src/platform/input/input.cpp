@@ -77,7 +77,23 @@ const char* keyName(Key k) {
 }
 
 void InputState::setKey(Key k, bool held) {
-  if (valid(k)) keys_[static_cast<std::size_t>(k)].raw = held;
+  if (valid(k)) device_[static_cast<std::size_t>(k)].raw = held;
+}
+void InputState::setBinding(Key action, Key device) {
+  if (valid(action) && valid(device)) bound_[static_cast<std::size_t>(action)] = device;
+}
+Key InputState::actionFor(Key device) const {
+  if (!valid(device)) return Key::None;
+  if (bound_[static_cast<std::size_t>(device)] == device) return device;
+  for (std::size_t i = 1; i < kKeys; ++i)
+    if (bound_[i] == device) return static_cast<Key>(i);
+  return Key::None;
+}
+
+Key InputState::deviceKeyDown() const {
+  for (std::size_t i = 1; i < kKeys; ++i)
+    if (device_[i].held && !device_[i].was) return static_cast<Key>(i);
+  return Key::None;
 }
 void InputState::setMouseButton(int b, bool held) {
   if (validButton(b)) buttons_[static_cast<std::size_t>(b)].raw = held;
@@ -90,9 +106,14 @@ void InputState::setPointerAxis(std::string_view name, float v) {
 }
 
 void InputState::beginFrame() {
-  for (Edge& e : keys_) {
+  for (Edge& e : device_) {
     e.was = e.held;
     e.held = e.raw;
+  }
+  for (std::size_t i = 0; i < kKeys; ++i) {
+    Edge& e = keys_[i];
+    e.was = e.held;
+    e.held = device_[static_cast<std::size_t>(bound_[i])].raw;
   }
   for (Edge& e : buttons_) {
     e.was = e.held;

@@ -29,8 +29,17 @@ class InputState {
  public:
   static constexpr int kMouseButtons = 3;
 
-  // Raw device state; takes effect at the next beginFrame.
+  // Raw device state; takes effect at the next beginFrame. Keys are the
+  // device's: a key the player moved elsewhere works the game's key bound to it.
   void setKey(Key k, bool held);
+  // The device key that works the game's key `action` (itself by default).
+  void setBinding(Key action, Key device);
+  // The game's key a device key works (itself unless rebound; None when the
+  // player moved its own key elsewhere and bound nothing to it).
+  Key actionFor(Key device) const;
+  // A device key that went down this frame (Key::None when none did), for a
+  // settings screen waiting for the key to bind.
+  Key deviceKeyDown() const;
   void setMouseButton(int button, bool held);  // buttons outside 0..2 are ignored
   // "Mouse X" / "Mouse Y": the pointer movement of the frame. Kept until set again.
   void setPointerAxis(std::string_view name, float v);
@@ -60,6 +69,13 @@ class InputState {
   static bool valid(Key k) { return k > Key::None && k < Key::Count; }
   static bool validButton(int b) { return b >= 0 && b < kMouseButtons; }
   std::array<Edge, kKeys> keys_{};
+  std::array<Edge, kKeys> device_{};
+  std::array<Key, kKeys> bound_ = identity();
+  static std::array<Key, kKeys> identity() {
+    std::array<Key, kKeys> a{};
+    for (std::size_t i = 0; i < kKeys; ++i) a[i] = static_cast<Key>(i);
+    return a;
+  }
   std::array<Edge, kMouseButtons> buttons_{};
   float mouseX_ = 0, mouseY_ = 0;
 };

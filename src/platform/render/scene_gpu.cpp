@@ -59,6 +59,9 @@ SceneGpu::~SceneGpu() {
   gl::glDeleteBuffers(1, &instances_);
   gl::glDeleteTextures(1, &shadowTex_);
   gl::glDeleteFramebuffers(1, &shadowFbo_);
+  if (sceneFbo_) gl::glDeleteFramebuffers(1, &sceneFbo_);
+  if (sceneColor_) gl::glDeleteRenderbuffers(1, &sceneColor_);
+  if (sceneDepth_) gl::glDeleteRenderbuffers(1, &sceneDepth_);
   gl::glDeleteVertexArrays(1, &skyVao_);
 }
 
@@ -328,6 +331,27 @@ void SceneGpu::clear(int width, int height, glm::vec3 c) {
   gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+bool SceneGpu::sceneTarget(int w, int h) {
+  if (sceneFbo_ && w == sceneW_ && h == sceneH_) return true;
+  if (!sceneFbo_) {
+    gl::glGenFramebuffers(1, &sceneFbo_);
+    gl::glGenRenderbuffers(1, &sceneColor_);
+    gl::glGenRenderbuffers(1, &sceneDepth_);
+  }
+  gl::glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+  gl::glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  gl::glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+  gl::glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  gl::glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+  gl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+  gl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+  const bool ok = gl::glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  gl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  sceneW_ = ok ? w : 0;
+  sceneH_ = ok ? h : 0;
+  return ok;
+}
+
 RenderStats SceneGpu::render(const FrameSetup& f) {
   RenderStats stats;
   const bool anySkinned = f.skinned && f.joints && !f.skinned->empty();
@@ -343,10 +367,13 @@ RenderStats SceneGpu::render(const FrameSetup& f) {
 
   // The sun's depth, from opaque shapes only. Both faces, since planes are
   // one-sided and still cast.
+  // A smaller map (low shadows) is a corner of the same texture; none leaves it all lit.
+  const int shadowSize = std::clamp(f.shadowSize, 0, kShadowSize);
   gl::glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   gl::glViewport(0, 0, kShadowSize, kShadowSize);
   gl::glClear(GL_DEPTH_BUFFER_BIT);
-  if (anyOpaque) {
+  gl::glViewport(0, 0, std::max(shadowSize, 1), std::max(shadowSize, 1));
+  if (anyOpaque && shadowSize > 0) {
     gl::glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     gl::glDisable(GL_CULL_FACE);
     gl::glEnable(GL_POLYGON_OFFSET_FILL);
@@ -363,8 +390,13 @@ RenderStats SceneGpu::render(const FrameSetup& f) {
     gl::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   }
 
-  gl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  gl::glViewport(0, 0, f.width, f.height);
+  // Below full scale the world goes to a smaller picture, stretched over the window at the end.
+  const float scale = std::clamp(f.renderScale, 0.25f, 1.0f);
+  const int drawW = std::max(1, static_cast<int>(std::lround(static_cast<float>(f.width) * scale)));
+  const int drawH = std::max(1, static_cast<int>(std::lround(static_cast<float>(f.height) * scale)));
+  const bool scaled = scale < 1.0f && sceneTarget(drawW, drawH);
+  gl::glBindFramebuffer(GL_FRAMEBUFFER, scaled ? sceneFbo_ : 0);
+  gl::glViewport(0, 0, scaled ? drawW : f.width, scaled ? drawH : f.height);
   gl::glClear(GL_DEPTH_BUFFER_BIT);
 
   // The sky covers every pixel, so the colour needs no clear.
@@ -392,8 +424,9 @@ RenderStats SceneGpu::render(const FrameSetup& f) {
   gl::glUniform1f(lit_.ambient, f.ambient);
   const float fog[2] = {f.fogStart, f.fogEnd > f.fogStart ? f.fogEnd : f.fogStart + 1e-3f};
   gl::glUniform2fv(lit_.fog, 1, fog);
-  const glm::mat4 toTexture(glm::vec4(0.5f, 0, 0, 0), glm::vec4(0, 0.5f, 0, 0), glm::vec4(0, 0, 0.5f, 0),
-                            glm::vec4(0.5f, 0.5f, 0.5f, 1));
+  const float part = static_cast<float>(std::max(shadowSize, 1)) / static_cast<float>(kShadowSize);
+  const glm::mat4 toTexture(glm::vec4(0.5f * part, 0, 0, 0), glm::vec4(0, 0.5f * part, 0, 0), glm::vec4(0, 0, 0.5f, 0),
+                            glm::vec4(0.5f * part, 0.5f * part, 0.5f, 1));
   glm::mat4 shadowMatrix = toTexture * f.lightViewProj;
   gl::glUniformMatrix4fv(lit_.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
   gl::glUniform1f(lit_.shadowTexel, f.shadowTexel);
@@ -426,6 +459,13 @@ RenderStats SceneGpu::render(const FrameSetup& f) {
   gl::glDisable(GL_CULL_FACE);
   gl::glBindVertexArray(0);
   gl::glUseProgram(0);
+  if (scaled) {
+    gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+    gl::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl::glBlitFramebuffer(0, 0, drawW, drawH, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    gl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl::glViewport(0, 0, f.width, f.height);
+  }
   return stats;
 }
 

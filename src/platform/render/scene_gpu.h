@@ -47,6 +47,10 @@ struct FrameSetup {
   glm::vec3 cameraPos{0};
   glm::mat4 lightViewProj{1};  // world to the shadow map's clip space
   float shadowTexel = 0.05f;   // metres per shadow-map texel
+  // Texels a side of the shadow map drawn this frame (at most kShadowSize); 0 draws no shadows.
+  int shadowSize = 2048;
+  // The world is drawn this much smaller and stretched over the window (0.5..1).
+  float renderScale = 1;
   // Linear colours.
   glm::vec3 toSun{0, 1, 0};
   glm::vec3 sunColor{1};
@@ -112,6 +116,10 @@ class SceneGpu {
   GLuint instances_ = 0;
   GLsizeiptr instanceBytes_ = 0;
   GLuint shadowTex_ = 0, shadowFbo_ = 0, skyVao_ = 0;
+  // The smaller picture of a render scale below 1, and its size.
+  GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+  int sceneW_ = 0, sceneH_ = 0;
+  bool sceneTarget(int w, int h);
   Program skinLit_, skinDepth_;
   std::unordered_map<const ModelAsset*, GpuModel> models_;
   std::unordered_map<std::string, GLuint> textures_;

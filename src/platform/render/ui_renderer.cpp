@@ -16,10 +16,12 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/input/player_settings.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/gl/gl.h"
 #include "platform/render/shaders.h"
+#include "platform/touch/touch.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/pointer.h"
 #include "platform/ui/ui.h"
@@ -164,18 +166,29 @@ class GlUiRenderer final : public UiRenderer {
     const Button* hovered = pointer ? pointer->hovered() : nullptr;
     const Button* pressed = pointer ? pointer->pressed() : nullptr;
 
+    const PlayerSettings& ps = PlayerSettings::get();
+    const float textScale = scale * ps.fraction("textSize");
+    const bool keysInUse = TouchControls::current().keysInUse();
     for (const UiElement& el : layoutUi(engine, width, height)) {
       const GameObject& o = *el.object;
+      // The on-screen controls: as see-through as the player likes, their labels
+      // as large as the controls, and out of sight while keys or a gamepad play.
+      const bool control = el.canvas && el.canvas->gameObject().GetComponent<TouchControlRig>();
+      if (control && keysInUse) continue;
+      const float alpha = control ? ps.fraction("touchOpacity") : 1.0f;
       if (const Image* img = o.GetComponent<Image>(); img && img->enabled()) {
         glm::vec4 c = img->color;
         if (const Button* b = o.GetComponent<Button>()) c = tinted(c, *b, hovered, pressed);
+        c.w *= alpha;
         addImage(el.rect, *img, c);
+        if (const Button* b = o.GetComponent<Button>(); b && b == UiPointer::focused()) addOutline(el.rect);
       }
       if (const Text* t = o.GetComponent<Text>(); fontsOk_ && t && t->enabled() && !t->text.empty()) {
         glm::vec4 c = t->color;
         // Labels of a button that cannot be pressed fade with it.
         if (const Button* b = o.GetComponentInParent<Button>(); b && !b->clickable()) c.w *= 0.5f;
-        addText(el.rect, *t, c, scale);
+        c.w *= alpha;
+        addText(el.rect, *t, c, control ? scale * ps.fraction("touchSize") : textScale);
       }
     }
     if (verts_.empty()) return;
@@ -282,6 +295,16 @@ class GlUiRenderer final : public UiRenderer {
     // Fills grow from the left edge, the picture uncovered rather than squeezed.
     const GLuint tex = img.sprite.empty() ? 0 : sprite(img.sprite);
     quad(r.x, r.y, r.x + r.w * fill, r.y + r.h, 0, 0, fill, 1, c, tex ? 1.0f : 0.0f, tex);
+  }
+
+  // The button a gamepad's d-pad has picked: a bright frame around it.
+  void addOutline(const UiRect& r) {
+    const float t = std::max(2.0f, std::round(r.h * 0.06f));
+    const glm::vec4 c(1.0f, 0.85f, 0.2f, 1.0f);
+    quad(r.x - t, r.y - t, r.x + r.w + t, r.y, 0, 0, 1, 1, c, 0.0f, 0);
+    quad(r.x - t, r.y + r.h, r.x + r.w + t, r.y + r.h + t, 0, 0, 1, 1, c, 0.0f, 0);
+    quad(r.x - t, r.y, r.x, r.y + r.h, 0, 0, 1, 1, c, 0.0f, 0);
+    quad(r.x + r.w, r.y, r.x + r.w + t, r.y + r.h, 0, 0, 1, 1, c, 0.0f, 0);
   }
 
   const Glyph* glyph(int font, int px, char32_t cp) {

@@ -1,5 +1,7 @@
 #include "platform/render/world_renderer.h"
 
+#include "platform/input/player_settings.h"
+
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -68,6 +70,7 @@ class SceneRenderer : public WorldRenderer {
     f.height = height;
     setupView(*cam, f);
     setupLight(light, f);
+    f.renderScale = PlayerSettings::get().fraction("renderScale");
     arrange(f);
     skin(engine, f);
     gpu_.upload(sorted_.data(), static_cast<int>(sorted_.size()));
@@ -246,7 +249,10 @@ class SceneRenderer : public WorldRenderer {
     glm::vec3 lightUp = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     glm::mat4 lightView = glm::lookAtLH(glm::vec3(0), dir, lightUp);
     glm::vec3 c = glm::vec3(lightView * glm::vec4(centre, 1));
-    float texel = 2 * radius / static_cast<float>(render::SceneGpu::kShadowSize);
+    // Low shadows use a quarter of the map, high ones all of it.
+    const int quality = PlayerSettings::get().value("shadows");
+    f.shadowSize = quality <= 0 ? 0 : quality == 1 ? render::SceneGpu::kShadowSize / 2 : render::SceneGpu::kShadowSize;
+    float texel = 2 * radius / static_cast<float>(std::max(f.shadowSize, 1));
     c.x = std::floor(c.x / texel) * texel;
     c.y = std::floor(c.y / texel) * texel;
     // Casters up to 100 m towards the sun still throw into the ball.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/input/player_settings.h"
 #include "platform/core/reflect.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/ui.h"
@@ -89,7 +90,9 @@ void TouchStick::fingerDown(TouchControls& t, glm::vec2 p) {
 }
 void TouchStick::fingerMove(TouchControls& t, glm::vec2, glm::vec2 to) {
   const ScreenRect r = touchRectOf(gameObject(), t.screenWidth(), t.screenHeight());
-  const float px = radius > 0 ? radius * touchScale(t.screenWidth(), t.screenHeight()) : std::min(r.w, r.h) * 0.5f;
+  const float px = radius > 0 ? radius * touchScale(t.screenWidth(), t.screenHeight()) *
+                                     PlayerSettings::get().fraction("touchSize")
+                               : std::min(r.w, r.h) * 0.5f;
   drive(t, stickValue(r.centre(), px, to));
 }
 void TouchStick::fingerUp(TouchControls& t) {
@@ -112,10 +115,12 @@ void TouchLookArea::fingerMove(TouchControls& t, glm::vec2 from, glm::vec2 to) {
   if (it == t.looks_.end()) it = t.looks_.emplace(horizontal, std::pair{vertical, TouchControls::Look{}}).first;
   it->second.first = vertical;
   TouchControls::Look& l = it->second.second;
+  const PlayerSettings& s = PlayerSettings::get();
+  const float k = scale * s.fraction("touchSensitivity");
   // However many moves a frame has, its motion is at most the screen's size.
-  const float w = static_cast<float>(t.screenW_) * std::fabs(scale), h = static_cast<float>(t.screenH_) * std::fabs(scale);
-  l.dx = std::clamp(l.dx + (to.x - from.x) * scale, -w, w);
-  l.dy = std::clamp(l.dy + (from.y - to.y) * scale, -h, h);  // up is positive
+  const float w = static_cast<float>(t.screenW_) * std::fabs(k), h = static_cast<float>(t.screenH_) * std::fabs(k);
+  l.dx = std::clamp(l.dx + (to.x - from.x) * k, -w, w);
+  l.dy = std::clamp(l.dy + (from.y - to.y) * k * (s.value("touchInvertY") ? -1.0f : 1.0f), -h, h);  // up is positive
   l.moved = true;
 }
 

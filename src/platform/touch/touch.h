@@ -120,6 +120,12 @@ class TouchControls {
   // Called once a frame, after InputState::beginFrame.
   void beginFrame();
 
+  // Whether the player last used keys (a keyboard or a gamepad) rather than
+  // the screen: the on-screen controls are then not drawn, though they still
+  // work a finger that lands on them (which brings them back).
+  void noteKeysInUse(bool keys) { keysInUse_ = keys; }
+  bool keysInUse() const { return keysInUse_; }
+
   // True while the mute rule above silences the on-screen controls.
   static bool muted();
 
@@ -159,6 +165,7 @@ class TouchControls {
   bool interfaceHeld_ = false;  // a finger works the interface
   std::map<std::string, std::pair<std::string, Look>, std::less<>> looks_;  // by horizontal axis name
   int screenW_ = kReferenceWidth, screenH_ = kReferenceHeight;
+  bool keysInUse_ = false;
   const Edge* findButton(std::string_view name) const;
   std::map<std::string, float, std::less<>> axes_;
   std::map<std::string, Edge, std::less<>> buttons_;

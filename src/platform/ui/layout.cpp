@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "platform/core/screen.h"
+#include "platform/input/player_settings.h"
 #include "platform/core/engine.h"
+#include "platform/core/reflect.h"
 #include "platform/ui/ui.h"
 
 namespace ht {
@@ -24,13 +26,41 @@ float uiScale(int windowW, int windowH) {
 
 namespace {
 
+// The player's own sizing of the on-screen controls: a rig's canvas draws its
+// tree `size` times as large, and mirrored left to right for a left hand
+// (each control keeps its distance from the other edge).
+struct Adjust {
+  float size = 1;
+  bool mirror = false;
+};
+
+// The on-screen control rig sits a floor above the layout, so it is known here by its registered name.
+bool isControlRig(const GameObject& o) {
+  const TypeInfo* rig = Registry::get().find("TouchControlRig");
+  if (!rig) return false;
+  for (auto& c : o.components())
+    if (c->typeInfo() == rig) return true;
+  return false;
+}
+
+Adjust adjustFor(const Canvas* canvas) {
+  if (!canvas || !isControlRig(canvas->gameObject())) return {};
+  const PlayerSettings& s = PlayerSettings::get();
+  return {s.fraction("touchSize"), s.value("leftHanded") != 0};
+}
+
 // The layout's y axis points up (anchor 0 is the bottom); the window's points down.
-UiRect place(const UiRect& parent, const RectLayout* l, float scale) {
+UiRect place(const UiRect& parent, const RectLayout* l, float scale, Adjust adj = {}, bool topLevel = false) {
   if (!l || !l->enabled()) return parent;
+  scale *= adj.size;
+  const bool flip = adj.mirror && topLevel;
+  const float anchorX = flip ? 1.0f - l->anchor.x : l->anchor.x;
+  const float pivotX = flip ? 1.0f - l->pivot.x : l->pivot.x;
+  const float offsetX = flip ? -l->offset.x : l->offset.x;
   const float w = l->size.x * scale, h = l->size.y * scale;
-  const float ax = parent.x + l->anchor.x * parent.w;
+  const float ax = parent.x + anchorX * parent.w;
   const float ay = parent.y + (1.0f - l->anchor.y) * parent.h;
-  const float left = ax + l->offset.x * scale - l->pivot.x * w;
+  const float left = ax + offsetX * scale - pivotX * w;
   const float top = ay - l->offset.y * scale - (1.0f - l->pivot.y) * h;
   // Whole pixels: edges stay crisp and rects read back as written.
   return {std::round(left), std::round(top), std::round(w), std::round(h)};
@@ -38,11 +68,12 @@ UiRect place(const UiRect& parent, const RectLayout* l, float scale) {
 
 bool shownCanvas(const Canvas* c) { return c && c->enabled(); }
 
-void walk(GameObject& o, const UiRect& parent, float scale, const Canvas* canvas, std::vector<UiElement>& out) {
+void walk(GameObject& o, const UiRect& parent, float scale, const Canvas* canvas, std::vector<UiElement>& out,
+          Adjust adj, bool top) {
   if (!o.activeInHierarchy()) return;
-  const UiRect r = place(parent, o.GetComponent<RectLayout>(), scale);
+  const UiRect r = place(parent, o.GetComponent<RectLayout>(), scale, adj, top);
   out.push_back({&o, r, canvas});
-  for (Transform* c : o.transform().children()) walk(c->gameObject(), r, scale, canvas, out);
+  for (Transform* c : o.transform().children()) walk(c->gameObject(), r, scale, canvas, out, adj, false);
 }
 
 void collectCanvases(GameObject& o, std::vector<GameObject*>& out) {
@@ -76,7 +107,9 @@ std::optional<UiRect> uiRectOf(const GameObject& o, int windowW, int windowH) {
   const float scale = uiScale(windowW, windowH);
   UiRect r = uiArea(windowW, windowH);
   // The canvas itself is the whole interface area, whatever layout it carries.
-  for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) r = place(r, (*it)->GetComponent<RectLayout>(), scale);
+  const Adjust adj = adjustFor(canvas);
+  for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)
+    r = place(r, (*it)->GetComponent<RectLayout>(), scale, adj, it == chain.rbegin() + 1);
   return r;
 }
 
@@ -93,7 +126,8 @@ std::vector<UiElement> layoutUi(const Engine& e, int windowW, int windowH) {
   for (GameObject* c : canvases) {
     const Canvas* canvas = c->GetComponent<Canvas>();
     out.push_back({c, screen, canvas});
-    for (Transform* ch : c->transform().children()) walk(ch->gameObject(), screen, scale, canvas, out);
+    const Adjust adj = adjustFor(canvas);
+    for (Transform* ch : c->transform().children()) walk(ch->gameObject(), screen, scale, canvas, out, adj, true);
   }
   return out;
 }

@@ -47,6 +47,15 @@ class UiPointer {
   // Whether a press at (x, y) would be the interface's: a button is there on
   // top, or an advert covers the screen.
   bool takes(const Engine& e, float x, float y) const;
+  // A gamepad's d-pad moves a focus between the buttons on screen and presses
+  // the focused one: the nearest clickable button in the direction asked
+  // (dx, dy: -1, 0 or 1, y down), the first on screen when none has the focus.
+  void focusMove(int dx, int dy) { queue_.push_back({Event::Focus, static_cast<float>(dx), static_cast<float>(dy)}); }
+  void focusPress() { queue_.push_back({Event::Press, 0, 0}); }
+  Button* focus() const { return focus_.get(); }
+  // The current pointer's focus, for the drawing; null without one.
+  static Button* focused() { return current() ? current()->focus() : nullptr; }
+
   // Applies the queued events in order, then settles what the pointer is over.
   void update(const Engine& e);
 
@@ -56,12 +65,13 @@ class UiPointer {
 
  private:
   struct Event {
-    enum Kind { Move, Down, Up, Leave } kind;
+    enum Kind { Move, Down, Up, Leave, Focus, Press } kind;
     float x, y;
   };
   bool covered() const;
   std::vector<Event> queue_;
-  Ref<Button> hover_, press_;
+  Ref<Button> hover_, press_, focus_;
+  void moveFocus(const Engine& e, float dx, float dy);
   float x_ = 0, y_ = 0;
   bool over_ = false;  // the pointer is somewhere on the screen
   bool overlayHeld_ = false;  // the overlay took the press now held

@@ -25,7 +25,10 @@ struct Heard : InputListener {
   void touch(Touch, long long, glm::vec2) override {}
   void pointer(Pointer, float, float) override {}
   void focus(bool) override {}
+  void background(bool) override {}
   void network(bool) override {}
+  void padButton(int, bool) override {}
+  void padAxis(int, float) override {}
 };
 
 TEST(InputFeed, AxesAreClampedToWhatAStickOrAPointerCanGive) {

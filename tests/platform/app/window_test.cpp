@@ -192,6 +192,72 @@ TEST_F(OffscreenWindow, FocusEventsAreTheAppsAndClosingEndsThePump) {
   EXPECT_FALSE(window_->pumpEvents(feed_));
 }
 
+// Keys go by their place: the key left of S is W's, whatever the layout prints
+// on it, and a key the player moved works its new action.
+TEST_F(OffscreenWindow, KeysGoByPlaceAndFollowThePlayersBindings) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_z;  // an AZERTY keyboard prints Z there
+  e.key.keysym.scancode = SDL_SCANCODE_W;
+  push(e);
+  ASSERT_TRUE(window_->pumpEvents(feed_));
+  input_.beginFrame();
+  EXPECT_TRUE(input_.key(Key::W));
+  EXPECT_FALSE(input_.key(Key::Z));
+  EXPECT_EQ(touch_.axis("Vertical"), 1);
+  EXPECT_TRUE(touch_.keysInUse()) << "the on-screen controls step aside for the keyboard";
+
+  // Jump moved to J: J now jumps and Space works what J did.
+  input_.setBinding(Key::Space, Key::J);
+  input_.setBinding(Key::J, Key::Space);
+  key(SDLK_j, true);
+  ASSERT_TRUE(window_->pumpEvents(feed_));
+  input_.beginFrame();
+  touch_.beginFrame();
+  EXPECT_TRUE(touch_.buttonDown("Jump"));
+  EXPECT_TRUE(input_.keyDown(Key::Space));
+  EXPECT_FALSE(input_.key(Key::J));
+
+  SDL_Event f{};
+  f.type = SDL_FINGERDOWN;
+  f.tfinger.x = 0.5f;
+  f.tfinger.y = 0.5f;
+  push(f);
+  ASSERT_TRUE(window_->pumpEvents(feed_));
+  EXPECT_FALSE(touch_.keysInUse()) << "a touch brings them back";
+}
+
+// The line between a phone's app life and a desktop window's focus: only a
+// minimize (or the phone's own events) sends the app to the background.
+TEST_F(OffscreenWindow, MinimizingAndThePhonesLifeEventsSendTheAppAwayAndFocusAloneDoesNot) {
+  struct Step {
+    Uint32 type;
+    SDL_WindowEventID id;
+    bool background, focused;
+  };
+  const Step steps[] = {
+      {SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST, false, false},
+      {SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED, false, true},
+      {SDL_WINDOWEVENT, SDL_WINDOWEVENT_MINIMIZED, true, false},
+      {SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESTORED, false, true},
+      {SDL_APP_WILLENTERBACKGROUND, SDL_WINDOWEVENT_NONE, true, false},
+      {SDL_APP_DIDENTERFOREGROUND, SDL_WINDOWEVENT_NONE, false, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.type << " " << int(s.id));
+    if (s.type == SDL_WINDOWEVENT) {
+      windowEvent(s.id);
+    } else {
+      SDL_Event e{};
+      e.type = s.type;
+      push(e);
+    }
+    ASSERT_TRUE(window_->pumpEvents(feed_));
+    EXPECT_EQ(app_.inBackground(), s.background);
+    EXPECT_EQ(app_.focused(), s.focused);
+  }
+}
+
 TEST(GameWindowOpen, RefusesSdlsSilentOffscreenFallback) {
   // With no display and no driver asked for, SDL would pick offscreen: a window nobody sees.
   const char* display = std::getenv("DISPLAY");
