@@ -128,6 +128,15 @@ void Audio::play(AudioSource& src, const std::string& clip, bool oneShot) {
   if (!mixer_) return;
   Mix_Chunk* c = mixer_->chunk(clip);
   if (!c) return;
+  // Copies of one clip started in the same frame (three bombs of one attack)
+  // would only sound as one, louder: mix it once.
+  const long long frame = Engine::currentOrNull() ? Engine::currentOrNull()->time.frameCount : -1;
+  if (frame != startedFrame_) {
+    startedFrame_ = frame;
+    startedClips_.clear();
+  }
+  if (std::find(startedClips_.begin(), startedClips_.end(), clip) != startedClips_.end()) return;
+  startedClips_.push_back(clip);
   if (!oneShot) stop(src);  // one source, one clip: a new Play cuts the old one off
   const int ch = Mix_PlayChannel(-1, c, !oneShot && src.loop ? -1 : 0);
   if (ch < 0) return;  // every channel busy: this sound is dropped

@@ -95,6 +95,8 @@ class Audio {
   struct Mixer;
   bool paused_ = false;
   std::unique_ptr<Mixer> mixer_;
+  long long startedFrame_ = -1;
+  std::vector<std::string> startedClips_;  // clips started in that frame
 };
 
 namespace AudioListener {

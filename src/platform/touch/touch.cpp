@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/core/engine.h"
 #include "platform/core/reflect.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/ui.h"
@@ -221,7 +222,9 @@ void TouchControls::touchDown(long long id, glm::vec2 p) {
   if (auto it = fingers_.find(id); it != fingers_.end()) touchUp(id, it->second.pos);
   Finger& f = fingers_[id];
   f.pos = p;
-  f.control = controlAt(p);
+  // A paused game takes no orders from its controls: they would act on the resume.
+  Engine* e = Engine::currentOrNull();
+  f.control = e && e->time.timeScale == 0 ? nullptr : controlAt(p);
   if (TouchControl* c = f.control.get()) c->fingerDown(*this, p);
 }
 

@@ -74,7 +74,11 @@ void Text::describe(TypeBuilder<Text>& t) {
 }
 
 void Image::describe(TypeBuilder<Image>& t) {
-  t.field("fillAmount", &Image::fillAmount).field("sprite", &Image::sprite).field("color", &Image::color);
+  t.field("fillAmount", &Image::fillAmount)
+      .field("fillMethod", &Image::fillMethod)
+      .field("ringWidth", &Image::ringWidth)
+      .field("sprite", &Image::sprite)
+      .field("color", &Image::color);
 }
 
 void Button::describe(TypeBuilder<Button>& t) {
