@@ -413,6 +413,12 @@ int Rigidbody::SweepMove(glm::vec3 motion, float stepOffset, float slopeLimit) {
     m = b->w->sweepBody(*b, motion, stepOffset, slopeLimit);
   }
   setPosition(position() + m.delta);
+  // Carried up onto a step, the body stands there: the fall speed it had
+  // would pull it straight back off the step's edge.
+  if (m.delta.y > motion.y + 1e-3f && !isKinematic) {
+    const glm::vec3 v = velocity();
+    if (v.y < 0) setVelocity({v.x, 0, v.z});
+  }
   return m.flags;
 }
 
