@@ -186,6 +186,8 @@ void Audio::reset() {
 
 bool Audio::openMixer(const std::string& soundsDir, std::string& err) {
   closeMixer();
+  startedFrame_ = -1;
+  startedClips_.clear();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     err = std::string("no sound device: ") + SDL_GetError();
     return false;
