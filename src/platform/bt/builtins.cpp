@@ -98,5 +98,4 @@ void addBuiltinLeaves(Nodes& n) {
   n.add<HoldBool>("HoldBool");
 }
 
-
 }  // namespace ht::bt

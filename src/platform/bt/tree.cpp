@@ -1,3 +1,5 @@
+// Behaviour trees. Sections: reading a tree file into its flat form, and the
+// file cache (top) · agents · composites and decorators (ticking) · scene fields.
 #include "platform/bt/tree.h"
 
 #include <filesystem>

@@ -1,5 +1,7 @@
 // The physics components: their fields, setters and checks, and the shape
 // each collider stands for. The world behind them is in physics_world.cpp.
+// Sections: size checks, shapes and their geometry (top) · colliders · rigid
+// bodies · the content table.
 #include "platform/physics/physics.h"
 #include "platform/physics/joint.h"
 
