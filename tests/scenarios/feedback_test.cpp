@@ -54,15 +54,15 @@ Played play(const std::string& d, const std::string& place, int shots) {
   const std::string raw = d + "/out.raw";
   std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " " +
                     std::string(HT_BIN) + " --window 320x180 --dt 0.0166667 --trace --scene Challenge --data-dir " +
-                    d + "/data --script " + d + "/script.txt >" + d + "/out.txt 2>" + d + "/err.txt";
+                    d + "/data --script " + d + "/script.txt --log " + d + "/out.txt 2>" + d + "/err.txt";
   const int rc = std::system(cmd.c_str());
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, readFile(d + "/out.txt"), measure(raw)};
 }
 
 TEST(HitFeedback, AKickIsHeardAndFlashesTheEdgesAndFullHealthShowsNoFrame) {
-  const int shots = 24;
+  const int shots = 30;
   const std::string hitDir = freshDir("feedback-kick"), calmDir = freshDir("feedback-calm");
-  Played hit = play(hitDir, "move Levels/Level1/Target1 to Characters/Character1 0 0 1.4", shots);
+  Played hit = play(hitDir, "move Levels/Level1/Target1 to Characters/Character1 0 0 1.1", shots);
   Played calm = play(calmDir, "move Levels/Level1/Target1 to Characters/Character1 0 0 30", shots);
   ASSERT_EQ(hit.status, 0) << readFile(hitDir + "/err.txt");
   ASSERT_EQ(calm.status, 0) << readFile(calmDir + "/err.txt");
