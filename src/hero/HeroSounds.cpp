@@ -11,6 +11,9 @@ void HeroSounds::describe(TypeBuilder<HeroSounds>& t) {
       .field("landClip", &HeroSounds::landClip)
       .field("swingClip", &HeroSounds::swingClip)
       .field("shotClip", &HeroSounds::shotClip)
+      .field("flyClip", &HeroSounds::flyClip)
+      .field("dust", &HeroSounds::dust)
+      .field("splash", &HeroSounds::splash)
       .field("walkStepInterval", &HeroSounds::walkStepInterval)
       .field("runStepInterval", &HeroSounds::runStepInterval)
       .field("sprintStepInterval", &HeroSounds::sprintStepInterval)
@@ -34,8 +37,17 @@ float HeroSounds::stepIntervalFor(const AnimatorStateInfo& st) const {
 void HeroSounds::Update() {
   const AnimatorStateInfo st = anim_->GetCurrentAnimatorStateInfo(0);
   if (st.fullName != lastState_) {
+    const bool wasSwimming = lastState_.rfind("Swim.", 0) == 0, wasFlying = lastState_.rfind("Fly.", 0) == 0;
     lastState_ = st.fullName;
-    if (st.IsTag("Land")) src_->PlayOneShot(landClip);
+    if (st.fullName.rfind("Swim.", 0) == 0 && !wasSwimming) {
+      if (ParticleBurst* p = splash.get()) p->Emit();
+    } else if (st.fullName.rfind("Fly.", 0) == 0 && !wasFlying) {
+      src_->PlayOneShot(flyClip);
+    }
+    if (st.IsTag("Land")) {
+      src_->PlayOneShot(landClip);
+      if (ParticleBurst* p = dust.get()) p->Emit();
+    }
     else if (st.fullName.rfind("SwordCombo", 0) == 0) src_->PlayOneShot(swingClip);
     else if (st.IsTag("Shoot")) src_->PlayOneShot(shotClip);
   }

@@ -9,6 +9,7 @@
 #include "platform/core/handle.h"
 #include "platform/core/object.h"
 #include "platform/core/reflect.h"
+#include "platform/render/particles.h"
 
 namespace ht {
 
@@ -22,6 +23,9 @@ class HeroSounds : public Component {
   AudioClipRef landClip;
   AudioClipRef swingClip;
   AudioClipRef shotClip;
+  AudioClipRef flyClip;       // as the hero takes off
+  Ref<ParticleBurst> dust;    // thrown up on landing
+  Ref<ParticleBurst> splash;  // as the hero lands in water
   float walkStepInterval = 0.5f;  // seconds between steps, walking and sneaking
   float runStepInterval = 0.36f;
   float sprintStepInterval = 0.28f;

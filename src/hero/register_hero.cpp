@@ -2,6 +2,7 @@
 
 #include "hero/HeroCamera.h"
 #include "hero/HeroCtrl.h"
+#include "hero/SpecialCoolDown.h"
 #include "hero/HeroSounds.h"
 
 namespace ht {
@@ -10,6 +11,7 @@ void registerHeroTypes() {
   static const bool once = [] {
     Registry& r = Registry::get();
     r.add<HeroCtrl>("HeroCtrl");
+    r.add<SpecialCoolDown>("SpecialCoolDown");
     registerHeroCameraType();
     registerHeroSoundsType();
     return true;

@@ -23,6 +23,7 @@ void LevelSelection::describe(TypeBuilder<LevelSelection>& t) {
       .op("btnLocked", &LevelSelection::btnLocked)
       .op("btn_back", &LevelSelection::btn_back)
       .op("UnlockedLevels", &LevelSelection::UnlockedLevels)
+      .op("RewardedLevelSuccess", &LevelSelection::RewardedLevelSuccess)
       .op("PlaySound", &LevelSelection::PlaySound);
 }
 
@@ -84,6 +85,20 @@ void LevelSelection::UnlockedLevels() {
     BtnLevels[k]->SetActive(true);
     BtnLocked[k]->SetActive(false);
     BtnVideo[k]->SetActive(false);
+  }
+}
+
+void LevelSelection::RewardedLevelSuccess() {
+  Preferences& p = Preferences::Instance();
+  if (VideoPosition < 0 || VideoPosition >= BtnLevels.Length() || p.LevelUnlock() > VideoPosition) return;
+  p.LevelUnlock(VideoPosition + 1);
+  BtnLevels[VideoPosition]->SetActive(true);
+  BtnLocked[VideoPosition]->SetActive(false);
+  BtnVideo[VideoPosition]->SetActive(false);
+  // The next locked level, if any, now offers its video.
+  if (++VideoPosition < BtnLevels.Length()) {
+    BtnLocked[VideoPosition]->SetActive(false);
+    BtnVideo[VideoPosition]->SetActive(true);
   }
 }
 

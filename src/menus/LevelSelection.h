@@ -49,6 +49,8 @@ class LevelSelection : public Component {
   void btnLocked();
   void btn_back();
   void UnlockedLevels();
+  // Bound to the reward of the first locked level's video: that level opens.
+  void RewardedLevelSuccess();
   void PlaySound();
 
   // For tests: the first locked level's index found at start.

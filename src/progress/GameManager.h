@@ -19,6 +19,7 @@ class GameManager : public Component {
   // an amount to the real length of the frame shown, so a faster screen does
   // not make the game harder (exactly the amount itself at 1/60 s).
   static float perFrame(float amount);
+  bool paused() const { return gameOFF; }
 
   Ref<GameObject> LevelComplete;
   Ref<GameObject> GameOver;

@@ -3,6 +3,7 @@
 #include "platform/core/reflect.h"
 #include "progress/FreeModeSetup.h"
 #include "progress/GameManager.h"
+#include "progress/HitFeedback.h"
 #include "progress/levelManager.h"
 
 namespace ht {
@@ -13,6 +14,7 @@ void registerProgressTypes() {
     r.add<GameManager>("GameManager");
     r.add<levelManager>("levelManager");
     r.add<FreeModeSetup>("FreeModeSetup");
+    r.add<HitFeedback>("HitFeedback");
     return true;
   }();
   (void)once;

@@ -11,6 +11,7 @@ void rgObjectsS::describe(TypeBuilder<rgObjectsS>& t) {
   t.field("power", &rgObjectsS::power)
       .field("radius", &rgObjectsS::radius)
       .field("upforce", &rgObjectsS::upforce)
+      .field("hitStop", &rgObjectsS::hitStop)
       .field("Enemy1Ragdoll", &rgObjectsS::Enemy1Ragdoll)
       .field("Enemy2Ragdoll", &rgObjectsS::Enemy2Ragdoll)
       .field("Enemy3Ragdoll", &rgObjectsS::Enemy3Ragdoll)
@@ -45,6 +46,7 @@ void rgObjectsS::JumpForce() {
       enemy = true;
       Destroy(copy, 6.0f);
       Destroy(&target);
+      if (hitStop > 0 && !stopping_ && Time::timeScale() == 1) StartCoroutine(HoldStill());
       break;
     }
     if (auto* body = target.GetComponent<Rigidbody>())
@@ -53,6 +55,17 @@ void rgObjectsS::JumpForce() {
   for (Collider* hit : hits)
     if (auto* body = hit->gameObject().GetComponent<Rigidbody>())
       body->AddExplosionForce(power, centre, radius, upforce, ForceMode::Impulse);
+}
+
+Routine rgObjectsS::HoldStill() {
+  stopping_ = true;
+  Time::setTimeScale(0);
+  for (int i = 0; i < hitStop; ++i) co_await NextFrame{};
+  // A pause in the meantime keeps its own time scale.
+  GameObject* canvas = FindObject("CanvasGamePLay");
+  GameManager* level = canvas ? canvas->GetComponent<GameManager>() : nullptr;
+  if (Time::timeScale() == 0 && !(level && level->paused())) Time::setTimeScale(1);
+  stopping_ = false;
 }
 
 void collisionWithEnemyDetection::describe(TypeBuilder<collisionWithEnemyDetection>& t) {

@@ -11,12 +11,17 @@ class rgObjectsS : public Component {
   float power = 10;
   float radius = 5;
   float upforce = 10;
+  int hitStop = 0;  // frames the game stands still after this blast kills (a blow's weight)
   TemplateRef Enemy1Ragdoll, Enemy2Ragdoll, Enemy3Ragdoll, Enemy4Ragdoll, Enemy5Ragdoll;
   // Set on every kill; the enemy bridge reads and clears it.
   static bool enemy;
 
   void Start() override;
   void JumpForce();
+
+ private:
+  Routine HoldStill();
+  bool stopping_ = false;
 };
 
 class collisionWithEnemyDetection : public Component {

@@ -21,11 +21,14 @@ int errorLines(const GameRun& run) {
 TEST(LevelEnd, SkippingTheLastLevelPlaysItAgainOnItsOwnGround) {
   std::string d = freshDir("skip-last");
   writeFile(d + "/data/prefs.json", R"({"level": 10, "levelUnlock": 10, "itemselected": 1, "rateUs": 1})");
-  GameRun run = runGame(d, "--trace --scene Challenge",
-                        "frames 5\n"
+  // The skip pays on a rewarded video: through the loading screen, which makes the
+  // advert manager, and the menu's key 8 into the level; the script closes the video.
+  GameRun run = runGame(d, "--trace",
+                        "wait 7\npress 8\nframes 10\n"
                         "click CanvasGamePLay/GamePlayPanel/BtnPause\n"
                         "frames 2\n"
                         "click CanvasGamePLay/PausePanel/BtnSkip\n"
+                        "wait 0.5\nad close\n"
                         "frames 5\n"
                         "wait 2\n"
                         "where Characters/Character1\n");

@@ -2,6 +2,8 @@
 // with every advert call in the trace; progress survives a restart.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "scenarios/run_game.h"
 
 using namespace ht::test;
@@ -86,13 +88,16 @@ namespace {
 // One menu visit pressing every video button a player meets on the way to a
 // level (the free-mode video button stays hidden: nothing in the menu shows
 // it); each video is closed by hand and the next one has loaded (1 s) before
-// the next press.
-const char* kEveryVideoButton =
-    "click Canvas/MainMenuPanel/BtnPlay\nframes 2\n"
-    "click Canvas/CharacterPanel/BtnGetCoins\nwait 0.5\nad close\nwait 1.5\n"
-    "click Canvas/CharacterPanel/BtnPlay\nframes 2\n"
-    "click Canvas/GameTypePanel/BtnChallengeMode\nframes 2\n"
-    "click Canvas/LevelSelectionPanel/Video2\nwait 0.5\nad close\nwait 1.5\n";
+// the next press. A level's video opens that level, so the next visit offers
+// the one after it.
+std::string everyVideoButton(int lockedLevel) {
+  return "click Canvas/MainMenuPanel/BtnPlay\nframes 2\n"
+         "click Canvas/CharacterPanel/BtnGetCoins\nwait 0.5\nad close\nwait 1.5\n"
+         "click Canvas/CharacterPanel/BtnPlay\nframes 2\n"
+         "click Canvas/GameTypePanel/BtnChallengeMode\nframes 2\n"
+         "click Canvas/LevelSelectionPanel/Video" +
+         std::to_string(lockedLevel) + "\nwait 0.5\nad close\nwait 1.5\n";
+}
 
 }  // namespace
 
@@ -103,9 +108,9 @@ const char* kEveryVideoButton =
 TEST(MenuFlow, EveryVideoButtonWorksOnEveryMenuVisit) {
   std::string d = freshDir("video-buttons");
   writeFile(d + "/data/prefs.json", R"({"removeads": 1})");
-  std::string script = std::string("wait 6\n") + kEveryVideoButton +
+  std::string script = std::string("wait 6\n") + everyVideoButton(2) +
                        "press 9\nwait 1\n"  // the menu's scene key opens the menu again
-                       + kEveryVideoButton +
+                       + everyVideoButton(3) +
                        "click Canvas/LevelSelectionPanel/BtnBack\nframes 2\n"
                        "click Canvas/CharacterPanel/BtnUnlockAll\nwait 0.5\nad close\nwait 1\n"
                        "background\nframes 2\nforeground\nframes 3\n";
@@ -144,7 +149,7 @@ TEST(MenuFlow, EveryVideoButtonWorksOnEveryMenuVisit) {
   // Two coin videos and the unlock-all video paid their rewards.
   EXPECT_EQ(run.count("All Level Unlocked"), 1);
   std::string prefs = readFile(d + "/data/prefs.json");
-  for (const char* kv : {"\"coins\": 200", "\"unlockedAll\": 1", "\"removeads\": 1"})
+  for (const char* kv : {"\"coins\": 200", "\"unlockedAll\": 1", "\"removeads\": 1", "\"levelUnlock\": 3"})
     EXPECT_NE(prefs.find(kv), std::string::npos) << kv << " in " << prefs;
 }
 

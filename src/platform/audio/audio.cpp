@@ -135,6 +135,15 @@ void Audio::play(AudioSource& src, const std::string& clip, bool oneShot) {
   if (!mixer_) return;
   Mix_Chunk* c = mixer_->chunk(clip);
   if (!c) return;
+  // Copies of one clip started in the same frame (three bombs of one attack)
+  // would only sound as one, louder: mix it once.
+  const long long frame = Engine::currentOrNull() ? Engine::currentOrNull()->time.frameCount : -1;
+  if (frame != startedFrame_) {
+    startedFrame_ = frame;
+    startedClips_.clear();
+  }
+  if (std::find(startedClips_.begin(), startedClips_.end(), clip) != startedClips_.end()) return;
+  startedClips_.push_back(clip);
   if (!oneShot) stop(src);  // one source, one clip: a new Play cuts the old one off
   const int ch = Mix_PlayChannel(-1, c, !oneShot && src.loop ? -1 : 0);
   if (ch < 0) return;  // every channel busy: this sound is dropped
@@ -282,6 +291,8 @@ void Audio::reset() {
 
 bool Audio::openMixer(const std::string& soundsDir, std::string& err) {
   closeMixer();
+  startedFrame_ = -1;
+  startedClips_.clear();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     err = std::string("no sound device: ") + SDL_GetError();
     return false;

@@ -124,6 +124,8 @@ class Audio {
   std::string music_;
   void applyMusicState();
   std::unique_ptr<Mixer> mixer_;
+  long long startedFrame_ = -1;
+  std::vector<std::string> startedClips_;  // clips started in that frame
 };
 
 namespace AudioListener {

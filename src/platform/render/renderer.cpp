@@ -1,6 +1,10 @@
 #include "platform/render/renderer.h"
 
+#include <cmath>
+
+#include "platform/core/engine.h"
 #include "platform/model/rig.h"
+#include "platform/render/particles.h"
 
 namespace ht {
 
@@ -24,9 +28,26 @@ void Lighting::describe(TypeBuilder<Lighting>& t) {
       .field("shadowDistance", &Lighting::shadowDistance);
 }
 
+void Camera::Shake(float metres, float seconds) {
+  shakeMetres_ = metres;
+  shakeSeconds_ = seconds;
+  Engine* e = Engine::currentOrNull();
+  shakeFrom_ = e ? e->time.unscaledTime : 0;
+}
+
+glm::vec2 Camera::shakeAt(double now) const {
+  if (shakeSeconds_ <= 0) return glm::vec2(0);
+  const double t = now - shakeFrom_;
+  if (t < 0 || t >= shakeSeconds_) return glm::vec2(0);
+  const float fade = 1 - static_cast<float>(t) / shakeSeconds_;
+  const float a = shakeMetres_ * fade * fade;
+  return {a * static_cast<float>(std::sin(t * 71.0)), a * static_cast<float>(std::sin(t * 53.0 + 1.3))};
+}
+
 void registerRenderTypes() {
   static const bool once = [] {
     Registry::get().add<MeshRenderer>("MeshRenderer");
+    Registry::get().add<ParticleBurst>("ParticleBurst");
     Registry::get().add<Camera>("Camera");
     Registry::get().add<Lighting>("Lighting");
     Registry::get().add<SkinnedMeshRenderer>("SkinnedMeshRenderer");

@@ -24,6 +24,16 @@ class Camera : public Component {
   float fieldOfView = 60;  // vertical, degrees
   float nearClip = 0.1f;
   float farClip = 500;
+
+  // A jolt of the view by up to `metres`, dying away over `seconds` of real
+  // time. Only the drawing moves; the camera's transform stays where the game put it.
+  void Shake(float metres, float seconds);
+  // The view's offset along the camera's own right and up axes at real time `now`.
+  glm::vec2 shakeAt(double now) const;
+
+ private:
+  float shakeMetres_ = 0, shakeSeconds_ = 0;
+  double shakeFrom_ = 0;
 };
 
 // The scene's light, fog and sky. The sun shines along the object's forward

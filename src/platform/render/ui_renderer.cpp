@@ -292,6 +292,7 @@ class GlUiRenderer final : public UiRenderer {
     if (c.w <= 0 || r.w <= 0 || r.h <= 0) return;
     const float fill = std::clamp(img.fillAmount, 0.0f, 1.0f);
     if (fill <= 0) return;
+    if (img.fillMethod == 1) return addRing(r, fill, std::clamp(img.ringWidth, 0.01f, 0.5f), c);
     // Fills grow from the left edge, the picture uncovered rather than squeezed.
     const GLuint tex = img.sprite.empty() ? 0 : sprite(img.sprite);
     quad(r.x, r.y, r.x + r.w * fill, r.y + r.h, 0, 0, fill, 1, c, tex ? 1.0f : 0.0f, tex);
@@ -305,6 +306,24 @@ class GlUiRenderer final : public UiRenderer {
     quad(r.x - t, r.y + r.h, r.x + r.w + t, r.y + r.h + t, 0, 0, 1, 1, c, 0.0f, 0);
     quad(r.x - t, r.y, r.x, r.y + r.h, 0, 0, 1, 1, c, 0.0f, 0);
     quad(r.x + r.w, r.y, r.x + r.w + t, r.y + r.h, 0, 0, 1, 1, c, 0.0f, 0);
+  }
+
+  // A flat ring in the box, filled clockwise from the top for `fill` of a turn.
+  void addRing(const UiRect& r, float fill, float width, glm::vec4 c) {
+    const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+    const float outer = std::min(r.w, r.h) / 2, inner = outer * (1 - 2 * width);
+    const int steps = std::max(1, static_cast<int>(std::ceil(48 * fill)));
+    if (batches_.empty() || batches_.back().sprite) batches_.push_back({0, static_cast<GLint>(verts_.size()), 0});
+    auto at = [&](float a, float rad) {
+      return Vertex{cx + rad * std::sin(a), cy - rad * std::cos(a), 0, 0, c.x, c.y, c.z, c.w, 0.0f};
+    };
+    for (int i = 0; i < steps; ++i) {
+      const float a0 = 6.2831853f * fill * static_cast<float>(i) / steps;
+      const float a1 = 6.2831853f * fill * static_cast<float>(i + 1) / steps;
+      const Vertex p = at(a0, outer), q = at(a1, outer), s = at(a1, inner), t = at(a0, inner);
+      verts_.insert(verts_.end(), {p, q, s, p, s, t});
+      batches_.back().count += 6;
+    }
   }
 
   const Glyph* glyph(int font, int px, char32_t cp) {

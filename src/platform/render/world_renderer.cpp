@@ -20,6 +20,7 @@
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
 #include "platform/gl/gl.h"
+#include "platform/render/particles.h"
 #include "platform/render/renderer.h"
 #include "platform/render/scene_gpu.h"
 #include "platform/render/shaders.h"
@@ -47,6 +48,7 @@ class SceneRenderer : public WorldRenderer {
     cameraType_ = Registry::get().find(typeid(Camera));
     lightType_ = Registry::get().find(typeid(Lighting));
     skinnedType_ = Registry::get().find(typeid(SkinnedMeshRenderer));
+    particleType_ = Registry::get().find(typeid(ParticleBurst));
     return gpu_.init(gles, err);
   }
 
@@ -68,9 +70,11 @@ class SceneRenderer : public WorldRenderer {
     render::FrameSetup f;
     f.width = width;
     f.height = height;
+    view_.pos += view_.rot * glm::vec3(cam->shakeAt(engine.time.unscaledTime), 0);
     setupView(*cam, f);
     setupLight(light, f);
     f.renderScale = PlayerSettings::get().fraction("renderScale");
+    addParticles();
     arrange(f);
     skin(engine, f);
     gpu_.upload(sorted_.data(), static_cast<int>(sorted_.size()));
@@ -100,6 +104,7 @@ class SceneRenderer : public WorldRenderer {
   void collect(Engine& engine) {
     items_.clear();
     characters_.clear();
+    bursts_.clear();
     cameras_.clear();
     light_ = nullptr;
     stack_.clear();
@@ -122,6 +127,8 @@ class SceneRenderer : public WorldRenderer {
           addShape(*mr, pos, rot, scale);
         } else if (auto* sk = as<SkinnedMeshRenderer>(c, skinnedType_)) {
           if (sk->model) characters_.push_back(sk);
+        } else if (auto* pb = as<ParticleBurst>(c, particleType_)) {
+          if (!pb->particles().empty()) bursts_.push_back(pb);
         } else if (auto* cam = as<Camera>(c, cameraType_)) {
           cameras_.push_back({cam, pos, rot});
         } else if (auto* l = as<Lighting>(c, lightType_)) {
@@ -166,6 +173,31 @@ class SceneRenderer : public WorldRenderer {
     if (seeThrough && mr.color.w <= 0.0f) return;
     it.bucket = static_cast<int>(*kind) + (seeThrough ? kMeshKinds : 0);
     items_.push_back(it);
+  }
+
+  // Every live particle as a square plane turned to face the eye, drawn
+  // see-through with the shapes, so all of them go in the one instanced pass.
+  void addParticles() {
+    for (const ParticleBurst* pb : bursts_)
+      for (const ParticleBurst::Particle& p : pb->particles()) {
+        const float alpha = pb->alphaOf(p);
+        if (alpha <= 0) continue;
+        const glm::vec3 toEye = view_.pos - p.pos;
+        const float len = glm::length(toEye);
+        glm::quat rot(1, 0, 0, 0);
+        if (len > 1e-5f) {
+          // The plane's normal (+Y) turned onto the line to the eye.
+          const glm::vec3 n = toEye / len;
+          const float d = n.y;
+          rot = d < -0.9999f ? glm::quat(0, 1, 0, 0) : glm::normalize(glm::quat(1 + d, glm::cross(glm::vec3(0, 1, 0), n)));
+        }
+        const float s = pb->sizeOf(p);
+        Item it;
+        it.inst = {{p.pos.x, p.pos.y, p.pos.z}, {s, 1, s}, {rot.x, rot.y, rot.z, rot.w},
+                   {pb->color.x, pb->color.y, pb->color.z, alpha < 1 ? alpha : 0.999f}};
+        it.bucket = static_cast<int>(render::MeshKind::Plane) + kMeshKinds;
+        items_.push_back(it);
+      }
   }
 
   // Each character's joint matrices from wherever its joint objects are now.
@@ -307,7 +339,9 @@ class SceneRenderer : public WorldRenderer {
   const TypeInfo* cameraType_ = nullptr;
   const TypeInfo* lightType_ = nullptr;
   const TypeInfo* skinnedType_ = nullptr;
+  const TypeInfo* particleType_ = nullptr;
   std::vector<SkinnedMeshRenderer*> characters_;
+  std::vector<ParticleBurst*> bursts_;
   std::vector<render::SkinnedItem> skinned_;
   std::vector<glm::mat4> palette_;
   std::vector<Node> stack_;

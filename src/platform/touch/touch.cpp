@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/input/player_settings.h"
+#include "platform/core/engine.h"
 #include "platform/core/reflect.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/ui.h"
@@ -258,7 +259,9 @@ void TouchControls::touchDown(long long id, glm::vec2 p) {
   if (auto it = fingers_.find(id); it != fingers_.end()) touchUp(id, it->second.pos);
   Finger& f = fingers_[id];
   f.pos = p;
-  TouchControl* under = controlAt(p);
+  // A paused game takes no orders from its controls: they would act on the resume.
+  Engine* e = Engine::currentOrNull();
+  TouchControl* under = e && e->time.timeScale == 0 ? nullptr : controlAt(p);
   if (ui_ && !interfaceHeld_ && (!under || ui_->takes(p))) {
     f.onInterface = interfaceHeld_ = true;
     ui_->down(p);

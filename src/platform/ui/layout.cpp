@@ -135,7 +135,7 @@ std::vector<UiElement> layoutUi(const Engine& e, int windowW, int windowH) {
 namespace {
 bool catchesPointer(const GameObject& o) {
   const Image* img = o.GetComponent<Image>();
-  if (img && img->enabled()) return true;
+  if (img && img->enabled() && img->raycastTarget) return true;
   return o.GetComponent<Button>() != nullptr;
 }
 }  // namespace

@@ -75,7 +75,12 @@ void Text::describe(TypeBuilder<Text>& t) {
 }
 
 void Image::describe(TypeBuilder<Image>& t) {
-  t.field("fillAmount", &Image::fillAmount).field("sprite", &Image::sprite).field("color", &Image::color);
+  t.field("fillAmount", &Image::fillAmount)
+      .field("fillMethod", &Image::fillMethod)
+      .field("ringWidth", &Image::ringWidth)
+      .field("raycastTarget", &Image::raycastTarget)
+      .field("sprite", &Image::sprite)
+      .field("color", &Image::color);
 }
 
 void Button::describe(TypeBuilder<Button>& t) {

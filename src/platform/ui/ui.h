@@ -52,6 +52,11 @@ class Image : public Component {
  public:
   static void describe(TypeBuilder<Image>& t);
   float fillAmount = 1;
+  // 0: the fill grows from the left edge; 1: a ring filling clockwise from the top.
+  int fillMethod = 0;
+  float ringWidth = 0.15f;  // of the ring: its thickness as a share of the box's smaller side
+  // False: drawn only, the pointer passes through it (an overlay over the buttons).
+  bool raycastTarget = true;
   std::string sprite;
   glm::vec4 color{1, 1, 1, 1};
 };
