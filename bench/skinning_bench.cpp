@@ -11,7 +11,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
-#include "platform/render/skinned_mesh.h"
+#include "platform/model/rig.h"
 #include "ratio_report.h"
 
 namespace {

@@ -8,30 +8,6 @@ namespace ht {
 
 namespace {
 
-template <class E>
-void readEnum(const Json& j, E& v, int count, LoadContext& ctx) {
-  int n = 0;
-  readField(j, n, ctx);
-  if (n < 0 || n >= count) ctx.fail("expected a whole number from 0 to " + std::to_string(count - 1));
-  v = static_cast<E>(n);
-}
-
-// Reads a record field by field, each key one of the record's own names.
-template <class R, class M, std::size_t N>
-void readRecord(const Json& j, R& r, const std::pair<const char*, M R::*> (&members)[N], LoadContext& ctx) {
-  constexpr std::size_t count = N;
-  if (!j.is_object()) ctx.fail("expected an object");
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    if (it.key() == "comment") continue;
-    std::size_t i = 0;
-    while (i < count && it.key() != members[i].first) ++i;
-    if (i == count) ctx.fail("unknown field \"" + it.key() + "\"");
-    ctx.enter(it.key());
-    readField(it.value(), r.*(members[i].second), ctx);
-    ctx.leave();
-  }
-}
-
 using W = HeroCtrl::Weapons;
 const std::pair<const char*, Ref<GameObject> W::*> kWeaponFields[] = {
     {"sword_Hand", &W::sword_Hand},   {"sword_Holster", &W::sword_Holster}, {"bow_Hand", &W::bow_Hand},

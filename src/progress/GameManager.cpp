@@ -77,13 +77,19 @@ void GameManager::Start() {
   }
 }
 
+float GameManager::perFrame(float amount) {
+  constexpr float kFrame = 1.0f / 60.0f;
+  // The display's frame, not game time: the amounts are per frame shown.
+  const float dt = Time::unscaledDeltaTime();
+  return dt == kFrame ? amount : amount * (dt / kFrame);
+}
+
 void GameManager::Update() {
   Preferences& prefs = Preferences::Instance();
   if (!gameOFF) {
     TotalCoins->setText(std::to_string(prefs.Coins()));
     Log::get().write("Player helth dec work properly", gameOFF);
-    // Per frame, not per second.
-    PlayerHealth = PlayerHealth + (-0.0003f);
+    PlayerHealth = PlayerHealth + perFrame(-0.0003f);
     Bloodbar->fillAmount = PlayerHealth / 10.0f;
     // A completed level stays won however long the player lingers on its panel.
     if (PlayerHealth < 0 && !GameEnd) StartCoroutine(waitGameOver());

@@ -15,6 +15,10 @@ class GameManager : public Component {
   static float PlayerHealth;
   static bool playerhealthdec;
   static bool golemcall;
+  // Health is lost in amounts per frame of a 60 Hz display; this scales such
+  // an amount to the real length of the frame shown, so a faster screen does
+  // not make the game harder (exactly the amount itself at 1/60 s).
+  static float perFrame(float amount);
 
   Ref<GameObject> LevelComplete;
   Ref<GameObject> GameOver;

@@ -46,7 +46,7 @@ void EnemyAI::Update() {
   if (item("iskick")) {
     log.line("kick enemy");
     anim->SetBool("ickick", true);
-    GameManager::PlayerHealth += -0.03f;
+    GameManager::PlayerHealth += GameManager::perFrame(-0.03f);
     playerhealthdec = true;
     BloodFactor->SetActive(true);
   } else if (playerhealthdec) {

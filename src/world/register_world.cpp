@@ -2,6 +2,7 @@
 
 #include "world/BlastFlash.h"
 #include "world/EnemyAI.h"
+#include "world/KickFoot.h"
 #include "world/blasts.h"
 #include "world/racers.h"
 #include "world/small_behaviours.h"
@@ -27,6 +28,7 @@ void registerWorldTypes() {
     r.add<Enemy>("Enemy");
     r.add<EnemyAI>("EnemyAI");
     r.add<BlastFlash>("BlastFlash");
+    r.add<KickFoot>("KickFoot");
     return true;
   }();
   (void)once;

@@ -12,7 +12,7 @@
 #include "platform/anim/controller_asset.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/render/model.h"
+#include "platform/model/model.h"
 
 namespace ht {
 namespace {

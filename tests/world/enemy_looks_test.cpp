@@ -15,7 +15,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/math/math.h"
-#include "platform/render/model.h"
+#include "platform/model/model.h"
 
 namespace ht::test {
 namespace {

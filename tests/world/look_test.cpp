@@ -11,7 +11,7 @@
 #include "platform/core/content.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderer.h"
-#include "platform/render/skinned_mesh.h"
+#include "platform/model/rig.h"
 #include "progress/Preferences.h"
 
 namespace ht {

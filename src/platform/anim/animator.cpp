@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <set>
 
@@ -146,6 +147,16 @@ void tryTransitions(const LayerDef& ld, Animator::Runtime::Layer& l, const std::
     if (ready(t, l.time, p)) return begin(l, t);
   for (const TransitionDef& t : ld.any)
     if (t.to != l.state && ready(t, l.time, p)) return begin(l, t);
+}
+
+// How often a clock going from t0 to t1 passes the moment `at` of its cycle:
+// at most once for a state that plays once, once a cycle for a loop.
+int passes(double t0, double t1, double at, bool loop) {
+  if (!(t1 > t0)) return 0;
+  if (!loop) return t0 <= at && at < t1 ? 1 : 0;
+  const double first = std::max(0.0, std::ceil(t0 - at));  // smallest k with at + k >= t0
+  const double last = std::ceil(t1 - at) - 1;               // largest k with at + k < t1
+  return last >= first ? static_cast<int>(last - first + 1) : 0;
 }
 
 AnimatorStateInfo infoOf(const StateDef& s, double t) {
@@ -719,19 +730,30 @@ void Animator::advance(float dt) {
     turn += rm.turnRate * (rm.turnScale >= 0 ? r.params[static_cast<std::size_t>(rm.turnScale)].f : 1.0f) * k;
   };
 
+  // Events fire once the pose is final, so a copy appears where the joint is drawn.
+  pending_.clear();
+  auto due = [&](const StateDef& st, double from, double to) {
+    for (const AnimEventDef& ev : st.events)
+      for (int n = passes(from, to, ev.at, st.loop); n > 0; --n) pending_.push_back(&ev);
+  };
+
   for (std::size_t li = 0; li < a.layers.size(); ++li) {
     const LayerDef& ld = a.layers[li];
     Runtime::Layer& l = r.layers[li];
     const int before = l.state;
     const StateDef& cur = ld.states[static_cast<std::size_t>(l.state)];
     const float w = li == 0 ? 1.0f : math::clamp01(l.weight);
+    const double t0 = l.time;
     l.time += s * cur.speed / cur.length;
+    due(cur, t0, l.time);
     if (l.next < 0) {
       motion(cur, w);
       tryTransitions(ld, l, r.params);
     } else {
       const StateDef& nx = ld.states[static_cast<std::size_t>(l.next)];
+      const double n0 = l.nextTime;
       l.nextTime += s * nx.speed / nx.length;
+      due(nx, n0, l.nextTime);
       l.elapsed += s;
       const float p = static_cast<float>(std::min(1.0, l.elapsed / l.duration));
       motion(cur, w * (1 - p));
@@ -751,6 +773,42 @@ void Animator::advance(float dt) {
   poseJoints();
   rootMotion();
   ikPass();
+  if (!pending_.empty()) {
+    // A copy keeps the asset alive, should an event's call install another controller.
+    const std::shared_ptr<const ControllerAsset> keep = r.asset;
+    const std::vector<const AnimEventDef*> run = pending_;
+    for (const AnimEventDef* ev : run) fire(*keep, *ev);
+  }
+}
+
+void Animator::fire(const ControllerAsset& a, const AnimEventDef& ev) {
+  Engine* e = engine_ ? engine_ : Engine::currentOrNull();
+  if (!e) return;
+  if (!ev.callType.empty()) {
+    const std::string err = callOperation(gameObject(), ev.callType, ev.callOp, 0, false);
+    if (!err.empty()) reportOnce(a, "event/" + ev.callType + "." + ev.callOp, where(a, ev.pos) + err);
+    return;
+  }
+  glm::vec3 at = transform().position();
+  if (!ev.joint.empty()) {
+    const int j = skeleton_ ? skeleton_->skeleton.find(ev.joint) : -1;
+    const Transform* t =
+        j >= 0 && static_cast<std::size_t>(j) < joints_.size() ? joints_[static_cast<std::size_t>(j)].get() : nullptr;
+    if (t)
+      at = t->position();
+    else
+      reportOnce(a, "event-joint/" + ev.joint,
+                 where(a, ev.pos) + "no joint " + quoteText(ev.joint) + " in the skeleton of " + gameObject().path() +
+                     " for an event; it spawns at the object");
+  }
+  at += transform().rotation() * ev.offset;
+  try {
+    const std::shared_ptr<const Template> t = e->templ(ev.spawn);
+    GameObject* copy = e->spawn(*t, at, transform().rotation());
+    if (copy && ev.life > 0) e->destroy(copy, ev.life);
+  } catch (const ContentError& err) {
+    reportOnce(a, "event/" + ev.spawn, where(a, ev.pos) + "cannot spawn " + quoteText(ev.spawn) + ": " + err.text());
+  }
 }
 
 void Animator::rootMotion() {

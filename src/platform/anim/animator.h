@@ -14,7 +14,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/anim/pose.h"
-#include "platform/anim/skeleton.h"
+#include "platform/model/rig.h"
+#include "platform/model/skeleton.h"
 #include "platform/core/handle.h"
 #include "platform/core/object.h"
 #include "platform/core/reflect.h"
@@ -23,6 +24,7 @@ namespace ht {
 
 struct ControllerAsset;  // parsed content/anim/NAME.json
 struct ClipDef;
+struct AnimEventDef;
 
 // A reference to a controller asset, as a field of a component.
 class AnimControllerRef {
@@ -87,7 +89,7 @@ struct IKRecord {
   bool lookAtSet = false;
 };
 
-class Animator : public Component {
+class Animator : public Component, public RigPoser {
  public:
   Animator();
   ~Animator() override;
@@ -142,6 +144,9 @@ class Animator : public Component {
   // skeleton order), handed over by the skinned mesh that made them. Clips pose
   // these joints; without a skeleton the controller only keeps time.
   void bindSkeleton(std::shared_ptr<const SkeletonAsset> s, std::vector<Ref<Transform>> joints);
+  void takeRig(std::shared_ptr<const SkeletonAsset> s, std::vector<Ref<Transform>> joints) override {
+    bindSkeleton(std::move(s), std::move(joints));
+  }
   const SkeletonAsset* skeleton() const { return skeleton_.get(); }
   const std::vector<Ref<Transform>>& joints() const { return joints_; }
 
@@ -171,6 +176,7 @@ class Animator : public Component {
   void sampleBound(const BoundClip& c, double nt, Pose& out);
   void poseJoints();
   void boneIK(const IKRecord& rec);
+  void fire(const ControllerAsset& a, const AnimEventDef& ev);
 
   mutable std::unique_ptr<Runtime, void (*)(Runtime*)> rt_{nullptr, nullptr};
   Engine* engine_ = nullptr;  // the engine whose pass runs it, set when enabled
@@ -181,6 +187,7 @@ class Animator : public Component {
   int ikLayer_ = -1;
   std::shared_ptr<const SkeletonAsset> skeleton_;
   std::vector<Ref<Transform>> joints_;
+  std::vector<const AnimEventDef*> pending_;  // the events of this advance, in order
 };
 
 // Runs every enabled Animator of the engine in the animation pass of the frame.

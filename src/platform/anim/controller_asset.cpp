@@ -2,21 +2,27 @@
 // so the runtime can trust indices and types without looking again.
 #include "platform/anim/controller_asset.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
 
 #include "platform/anim/animator.h"
-#include "platform/anim/skeleton.h"
 #include "platform/core/content.h"
-#include "platform/core/reflect.h"
 #include "platform/core/engine.h"
+#include "platform/core/reflect.h"
+#include "platform/model/model.h"
+#include "platform/model/skeleton.h"
 
 namespace ht {
 
-std::shared_ptr<const SkeletonAsset> readModelClips(const std::string& contentDir, const std::string& file);
-
 namespace {
+
+// Clips named by model file come from the model loader.
+std::shared_ptr<const SkeletonAsset> readModelClips(const std::string& contentDir, const std::string& file) {
+  std::shared_ptr<const ModelAsset> m = loadModel(contentDir, file);
+  return m ? std::shared_ptr<const SkeletonAsset>(m, &m->anim) : nullptr;
+}
 
 ClipFileReader gClipReader = &readModelClips;
 
@@ -368,7 +374,7 @@ class Parser {
 
   StateDef state(const Json& j, const std::string& ptr, const ControllerAsset& a, const std::string& model) const {
     object(j, ptr, "a state {\"name\", ...}");
-    keys(j, ptr, {"name", "tags", "length", "loop", "speed", "rootMotion", "clip"}, "a state");
+    keys(j, ptr, {"name", "tags", "length", "loop", "speed", "rootMotion", "clip", "events"}, "a state");
     StateDef s;
     s.name = text(j, "name", ptr, "a state");
     if (s.name == "any")
@@ -386,7 +392,48 @@ class Parser {
     s.speed = atLeast(j, "speed", ptr, 1, 0, false);
     if (j.contains("rootMotion")) s.rootMotion = rootMotion(j["rootMotion"], ptr + "/rootMotion", a);
     if (j.contains("clip")) s.clip = clip(j["clip"], ptr + "/clip", s, model, a);
+    if (j.contains("events")) s.events = events(j["events"], ptr + "/events");
     return s;
+  }
+
+  std::vector<AnimEventDef> events(const Json& es, const std::string& ptr) const {
+    if (!es.is_array()) fail(ptr, "expected an array of events, found " + jsonKind(es));
+    std::vector<AnimEventDef> out;
+    for (std::size_t i = 0; i < es.size(); ++i) {
+      const std::string ep = ptr + "/" + std::to_string(i);
+      const Json& e = object(es[i], ep, "an event {\"at\", \"spawn\" | \"call\"}");
+      keys(e, ep, {"at", "spawn", "joint", "offset", "life", "call"}, "an event");
+      AnimEventDef d;
+      d.pos = pos(ep);
+      if (!e.contains("at")) fail(ep, "an event needs an \"at\"");
+      d.at = number(e["at"], ep + "/at");
+      if (d.at < 0 || d.at > 1) fail(ep + "/at", "an event's \"at\" is a normalized time from 0 to 1");
+      if (e.contains("spawn") == e.contains("call")) fail(ep, "an event either spawns a template or calls an operation");
+      if (e.contains("spawn")) {
+        d.spawn = text(e, "spawn", ep, "an event");
+        if (!plainContentName(d.spawn)) fail(ep + "/spawn", "expected a plain template name, found " + quoteText(d.spawn));
+        if (e.contains("joint")) d.joint = text(e, "joint", ep, "an event");
+        if (e.contains("offset")) {
+          const Json& o = e["offset"];
+          if (!o.is_array() || o.size() != 3) fail(ep + "/offset", "expected an array of 3 numbers");
+          for (int k = 0; k < 3; ++k)
+            d.offset[k] = number(o[static_cast<std::size_t>(k)], ep + "/offset/" + std::to_string(k));
+        }
+        d.life = atLeast(e, "life", ep, 0, 0, false);
+      } else {
+        if (e.contains("joint") || e.contains("offset") || e.contains("life"))
+          fail(ep, "\"joint\", \"offset\" and \"life\" belong to an event that spawns");
+        const std::string& c = text(e, "call", ep, "an event");
+        const std::size_t dot = c.find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == c.size() || c.find('.', dot + 1) != std::string::npos)
+          fail(ep + "/call", "expected Component.operation, found " + quoteText(c));
+        d.callType = c.substr(0, dot);
+        d.callOp = c.substr(dot + 1);
+      }
+      out.push_back(std::move(d));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const AnimEventDef& x, const AnimEventDef& y) { return x.at < y.at; });
+    return out;
   }
 
   Condition condition(const Json& j, const std::string& ptr, const ControllerAsset& a) const {

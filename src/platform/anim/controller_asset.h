@@ -69,6 +69,20 @@ struct ClipDef {
   float place = 0;  // a child's place on the parameter
 };
 
+// Something a state does once each time its clock passes a moment of its
+// cycle: spawns a template at a joint (a hit volume at a fist), or calls a
+// bindable operation of a component on the animator's object.
+struct AnimEventDef {
+  float at = 0;           // normalized time within one cycle, 0..1
+  std::string spawn;      // template name, or empty
+  std::string joint;      // where the copy appears; empty: the object itself
+  glm::vec3 offset{0};    // from there, along the object's own axes
+  float life = 0;         // seconds until the copy is removed; 0: it stays
+  std::string callType;   // "HeroSounds" of "HeroSounds.Slash", or empty
+  std::string callOp;
+  SourcePos pos;          // of the event in the asset, for errors met at run time
+};
+
 struct StateDef {
   std::string name;
   std::vector<std::string> tags;
@@ -77,6 +91,7 @@ struct StateDef {
   float speed = 1;
   RootMotionDef rootMotion;
   std::optional<ClipDef> clip;  // none: the state keeps the pose it finds
+  std::vector<AnimEventDef> events;  // by rising `at`
 };
 
 // Which joints the IK pass moves, by name; empty names are not moved.

@@ -7,7 +7,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/anim/skeleton.h"
+#include "platform/model/skeleton.h"
 
 namespace ht {
 

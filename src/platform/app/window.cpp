@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/app/app.h"
-#include "platform/render/gl.h"
+#include "platform/gl/gl.h"
 #include "platform/touch/touch.h"
 #include "platform/ui/pointer.h"
 

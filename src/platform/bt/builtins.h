@@ -17,6 +17,17 @@ struct Structural {
 };
 const Structural* structural(std::string_view name);
 
+// Out here because the agent ticks it inline, as the commonest leaf.
+struct SetBool : Action {
+  Out<bool> item;
+  In<bool> value{true};
+  static void describe(LeafBuilder<SetBool>& b) { b.out("item", &SetBool::item).in("value", &SetBool::value); }
+  Status onStart(Tick& t) override {
+    item.set(t, value.get(t));
+    return Status::Success;
+  }
+};
+
 // SetBool, SetFloat, CheckBool, Wait, HoldBool.
 void addBuiltinLeaves(Nodes& n);
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -85,6 +86,31 @@ void readField(const Json& j, Ref<T>& v, LoadContext& ctx) {
     v = Ref<T>(c);
   });
 }
+// An enumeration written as its number, 0 to count - 1.
+template <class E>
+void readEnum(const Json& j, E& v, int count, LoadContext& ctx) {
+  int n = 0;
+  readField(j, n, ctx);
+  if (n < 0 || n >= count) ctx.fail("expected a whole number from 0 to " + std::to_string(count - 1));
+  v = static_cast<E>(n);
+}
+
+// Reads a record field by field, each key one of the record's own names.
+template <class R, class M, std::size_t N>
+void readRecord(const Json& j, R& r, const std::pair<const char*, M R::*> (&members)[N], LoadContext& ctx) {
+  constexpr std::size_t count = N;
+  if (!j.is_object()) ctx.fail("expected an object");
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (it.key() == "comment") continue;
+    std::size_t i = 0;
+    while (i < count && it.key() != members[i].first) ++i;
+    if (i == count) ctx.fail("unknown field \"" + it.key() + "\"");
+    ctx.enter(it.key());
+    readField(it.value(), r.*(members[i].second), ctx);
+    ctx.leave();
+  }
+}
+
 template <class T>
 void readField(const Json& j, List<T>& v, LoadContext& ctx) {
   if (!j.is_array()) ctx.fail("expected an array");

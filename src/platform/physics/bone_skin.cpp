@@ -1,8 +1,8 @@
 #include "platform/physics/bone_skin.h"
 
 #include "platform/core/log.h"
+#include "platform/model/rig.h"
 #include "platform/physics/physics.h"
-#include "platform/render/skinned_mesh.h"
 
 namespace ht {
 

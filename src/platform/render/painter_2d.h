@@ -10,7 +10,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/render/gl.h"
+#include "platform/gl/gl.h"
 
 namespace ht::render {
 

@@ -1,6 +1,6 @@
 #include "platform/render/renderer.h"
 
-#include "platform/render/skinned_mesh.h"
+#include "platform/model/rig.h"
 
 namespace ht {
 

@@ -10,9 +10,9 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/render/gl.h"
+#include "platform/gl/gl.h"
 #include "platform/render/meshes.h"
-#include "platform/render/model.h"
+#include "platform/model/model.h"
 #include "platform/render/world_renderer.h"
 
 namespace ht::render {

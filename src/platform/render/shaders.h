@@ -3,7 +3,7 @@
 // builds as GLSL 330 core on desktops and 300 es on phones.
 #include <string>
 
-#include "platform/render/gl.h"
+#include "platform/gl/gl.h"
 
 namespace ht::render {
 

@@ -15,7 +15,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/render/gl.h"
+#include "platform/gl/gl.h"
 #include "platform/render/shaders.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/pointer.h"

@@ -12,11 +12,11 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
-#include "platform/render/gl.h"
+#include "platform/gl/gl.h"
 #include "platform/render/renderer.h"
 #include "platform/render/scene_gpu.h"
 #include "platform/render/shaders.h"
-#include "platform/render/skinned_mesh.h"
+#include "platform/model/rig.h"
 
 namespace ht {
 
