@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/anim/skeleton.h"
+#include "platform/model/skeleton.h"
 
 namespace ht {
 
