@@ -1,3 +1,6 @@
+// The run. Sections: usage and argument parsing (parseArgs) · RunContext:
+// set-up of services, sound, scene and window · drawing, screenshots and
+// stats · the loop · run().
 #include "app/runner.h"
 
 #include <algorithm>

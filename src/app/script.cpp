@@ -1,3 +1,6 @@
+// The script language. Sections: number and word readers, Parser (top) ·
+// comments · the verb table (each verb's parser, check and action) · parsing
+// a script · the player: selectors, playing a command, beforeFrame.
 #include "app/script.h"
 
 #include <charconv>
@@ -75,131 +78,16 @@ struct Parser {
     if (!keyFromName(c.args[i], c.key)) return bad("unknown key \"" + c.args[i] + "\"");
     return true;
   }
-
-  bool run() {
-    const std::string& v = c.verb;
-    if (v == "wait") {
-      if (!argc(1, 1, "wait SECONDS") || !num(0, c.number, "SECONDS")) return false;
-      if (c.number < 0) return bad("SECONDS cannot be negative");
-      // A wait too long for the frame time would never count down.
-      if (framesFor(c.number, dt) < 0)
-        return bad("wait " + c.args[0] + " at a frame time of " + numText(dt) + " s is more than " +
-                   std::to_string(kMaxRunFrames) + " frames");
-      return true;
-    }
-    if (v == "frames") {
-      if (!argc(1, 1, "frames N")) return false;
-      if (!toLong(c.args[0], c.count) || c.count < 0 || c.count > kMaxRunFrames)
-        return bad("N must be a whole number of frames from 0 to " + std::to_string(kMaxRunFrames) + ", not \"" +
-                   c.args[0] + "\"");
-      return true;
-    }
-    if (v == "press" || v == "hold" || v == "release") return argc(1, 1, "press|hold|release KEY") && key(0);
-    if (v == "mouse") {
-      if (!argc(2, 2, "mouse 0|1 press|hold|release")) return false;
-      if (c.args[0] != "0" && c.args[0] != "1") return bad("mouse button must be 0 or 1");
-      c.button = c.args[0] == "1" ? 1 : 0;
-      if (c.args[1] != "press" && c.args[1] != "hold" && c.args[1] != "release")
-        return bad("mouse action must be press, hold or release");
-      return true;
-    }
-    if (v == "axis") {
-      if (c.args.size() < 2) return bad("usage: axis NAME VALUE");
-      // Axis names hold spaces ("Mouse X"): the value is the last word.
-      if (!single(c.args.size() - 1, c.number, "VALUE")) return false;
-      std::string name;
-      for (std::size_t i = 0; i + 1 < c.args.size(); ++i) name += (i ? " " : "") + c.args[i];
-      c.args = {name, c.args.back()};
-      return true;
-    }
-    if (v == "button") {
-      if (c.args.empty()) return bad("usage: button NAME");
-      std::string name;
-      for (std::size_t i = 0; i < c.args.size(); ++i) name += (i ? " " : "") + c.args[i];
-      c.args = {name};
-      return true;
-    }
-    if (v == "touch") {
-      if (!argc(2, 4, "touch down|move|up ID X Y") || c.args.size() == 3) return bad("usage: touch down|move|up ID X Y");
-      if (c.args[0] != "down" && c.args[0] != "move" && c.args[0] != "up")
-        return bad("touch takes down, move or up, not \"" + c.args[0] + "\"");
-      if (!toLong(c.args[1], c.count) || c.count < 0 || c.count > INT32_MAX)
-        return bad("ID must be a whole number of at least 0, not \"" + c.args[1] + "\"");
-      // A finger goes up where it last was unless told otherwise.
-      if (c.args.size() == 2) {
-        if (c.args[0] != "up") return bad("usage: touch " + c.args[0] + " ID X Y");
-        return true;
-      }
-      double x, y;
-      if (!single(2, x, "X") || !single(3, y, "Y")) return false;
-      c.point = {static_cast<float>(x), static_cast<float>(y), 0};
-      c.hasOffset = true;
-      return true;
-    }
-    if (v == "click") return argc(1, 1, "click PATH");
-    if (v == "uirect") return argc(1, 1, "uirect PATH");
-    if (v == "tap") {
-      double x, y;
-      if (!argc(2, 2, "tap X Y") || !single(0, x, "X") || !single(1, y, "Y")) return false;
-      c.point = {static_cast<float>(x), static_cast<float>(y), 0};
-      return true;
-    }
-    if (v == "call") {
-      if (!argc(2, 3, "call PATH Component.operation [INT]")) return false;
-      if (c.args[1].find('.') == std::string::npos || c.args[1].front() == '.' || c.args[1].back() == '.')
-        return bad("expected Component.operation, not \"" + c.args[1] + "\"");
-      if (c.args.size() == 3) {
-        long long n;
-        if (!toLong(c.args[2], n) || n < INT32_MIN || n > INT32_MAX) return bad("INT must be a whole number, not \"" + c.args[2] + "\"");
-        c.hasInt = true;
-        c.intArg = static_cast<int>(n);
-      }
-      return true;
-    }
-    if (v == "focus") {
-      if (!argc(1, 1, "focus lost|gained")) return false;
-      if (c.args[0] != "lost" && c.args[0] != "gained") return bad("focus takes lost or gained");
-      return true;
-    }
-    if (v == "network") {
-      if (!argc(1, 1, "network on|off")) return false;
-      if (c.args[0] != "on" && c.args[0] != "off") return bad("network takes on or off");
-      return true;
-    }
-    if (v == "ad") {
-      if (c.args.empty()) return bad("usage: ad close | ad fill always|never|N");
-      if (c.args[0] == "close") return argc(1, 1, "ad close");
-      if (c.args[0] == "fill") {
-        if (!argc(2, 2, "ad fill always|never|N")) return false;
-        auto f = ads::AdSdk::parseFill(c.args[1]);
-        if (!f) return bad("ad fill takes always, never or a whole number N of at least 1, not \"" + c.args[1] + "\"");
-        c.hasInt = true;
-        c.intArg = *f;
-        return true;
-      }
-      return bad("ad takes close or fill, not \"" + c.args[0] + "\"");
-    }
-    if (v == "quit") return argc(0, 0, "quit");
-    if (v == "spawn") {
-      if (c.args.size() == 3 && c.args[1] == "at") return true;
-      if (!argc(4, 4, "spawn TEMPLATE X Y Z | spawn TEMPLATE at SELECTOR")) return false;
-      return vec(1, c.point);
-    }
-    if (v == "move") {
-      if (c.args.size() >= 3 && c.args[1] == "to") {
-        if (c.args.size() != 3 && c.args.size() != 6) return bad("usage: move PATH to SELECTOR [DX DY DZ]");
-        if (c.args.size() == 6) {
-          c.hasOffset = true;
-          return vec(3, c.point);
-        }
-        return true;
-      }
-      if (!argc(4, 4, "move PATH X Y Z | move PATH to SELECTOR [DX DY DZ]")) return false;
-      return vec(1, c.point);
-    }
-    if (v == "where") return argc(1, 1, "where SELECTOR");
-    if (v == "screenshot") return argc(1, 1, "screenshot FILE");
-    return bad("unknown command \"" + v + "\"");
+  // The words from i on as one name: names may hold spaces ("Mouse X").
+  std::string joined(std::size_t from, std::size_t to) const {
+    std::string name;
+    for (std::size_t i = from; i < to; ++i) name += (i > from ? " " : "") + c.args[i];
+    return name;
+  }
+  bool choice(std::size_t i, std::initializer_list<const char*> allowed) const {
+    for (const char* a : allowed)
+      if (c.args[i] == a) return true;
+    return false;
   }
 };
 
@@ -216,7 +104,355 @@ std::string stripComment(const std::string& line) {
   return line;
 }
 
+
+// One script verb: its name, how its words are read and checked when the
+// script is parsed, what it asks of the run (checked before the first frame;
+// null: any run can play it), and what it does when played. A new verb is a
+// new entry of the table in ScriptPlayer::Verbs::table().
+struct Verb {
+  const char* name;
+  bool (*parse)(Parser& p);
+  // Why a run with no window cannot play the command, or "" when it can.
+  std::string (*check)(const ScriptCommand& c, bool headless);
+  bool (*play)(ScriptPlayer& s, const ScriptCommand& c);
+};
+
 }  // namespace
+
+struct ScriptPlayer::Verbs {
+  static const std::vector<Verb>& table();
+  static const Verb* find(const std::string& name) {
+    for (const Verb& v : table())
+      if (v.name == name) return &v;
+    return nullptr;
+  }
+  static bool keyParse(Parser& p) { return p.argc(1, 1, "press|hold|release KEY") && p.key(0); }
+  static bool keyDown(ScriptPlayer& s, const ScriptCommand& c) {
+    for (const Release& r : s.justReleased_)
+      if (!r.mouse && r.key == c.key) {
+        // It went up this very frame: press it in the next one so both edges show.
+        s.deferred_.push_back(c);
+        return true;
+      }
+    s.input_.setKey(c.key, true);
+    if (c.verb == "press") s.releases_.push_back({false, c.key, 0});
+    return true;
+  }
+};
+
+const std::vector<Verb>& ScriptPlayer::Verbs::table() {
+  using S = ScriptPlayer;
+  using C = const ScriptCommand&;
+  static const std::vector<Verb> verbs = {
+      {"wait",
+       [](Parser& p) {
+         ScriptCommand& c = p.c;
+         if (!p.argc(1, 1, "wait SECONDS") || !p.num(0, c.number, "SECONDS")) return false;
+         if (c.number < 0) return p.bad("SECONDS cannot be negative");
+         // A wait too long for the frame time would never count down.
+         if (framesFor(c.number, p.dt) < 0)
+           return p.bad("wait " + c.args[0] + " at a frame time of " + numText(p.dt) + " s is more than " +
+                        std::to_string(kMaxRunFrames) + " frames");
+         return true;
+       },
+       nullptr,
+       [](S& s, C c) {
+         s.waitLeft_ = c.number;
+         return true;
+       }},
+      {"frames",
+       [](Parser& p) {
+         ScriptCommand& c = p.c;
+         if (!p.argc(1, 1, "frames N")) return false;
+         if (!toLong(c.args[0], c.count) || c.count < 0 || c.count > kMaxRunFrames)
+           return p.bad("N must be a whole number of frames from 0 to " + std::to_string(kMaxRunFrames) + ", not \"" +
+                        c.args[0] + "\"");
+         return true;
+       },
+       nullptr,
+       [](S& s, C c) {
+         s.framesLeft_ = c.count;
+         return true;
+       }},
+      {"press", keyParse, nullptr, keyDown},
+      {"hold", keyParse, nullptr, keyDown},
+      {"release", keyParse, nullptr,
+       [](S& s, C c) {
+         s.input_.setKey(c.key, false);
+         return true;
+       }},
+      {"mouse",
+       [](Parser& p) {
+         ScriptCommand& c = p.c;
+         if (!p.argc(2, 2, "mouse 0|1 press|hold|release")) return false;
+         if (!p.choice(0, {"0", "1"})) return p.bad("mouse button must be 0 or 1");
+         c.button = c.args[0] == "1" ? 1 : 0;
+         if (!p.choice(1, {"press", "hold", "release"})) return p.bad("mouse action must be press, hold or release");
+         return true;
+       },
+       nullptr,
+       [](S& s, C c) {
+         const std::string& a = c.args[1];
+         if (a == "release") {
+           s.input_.setMouseButton(c.button, false);
+         } else {
+           s.input_.setMouseButton(c.button, true);
+           if (a == "press") s.releases_.push_back({true, Key::None, c.button});
+         }
+         return true;
+       }},
+      {"axis",
+       [](Parser& p) {
+         ScriptCommand& c = p.c;
+         if (c.args.size() < 2) return p.bad("usage: axis NAME VALUE");
+         // Axis names hold spaces ("Mouse X"): the value is the last word.
+         if (!p.single(c.args.size() - 1, c.number, "VALUE")) return false;
+         c.args = {p.joined(0, c.args.size() - 1), c.args.back()};
+         return true;
+       },
+       nullptr,
+       [](S& s, C c) {
+         s.touch_.setAxis(c.args[0], static_cast<float>(c.number));
+         if (c.args[0] == "Mouse X" || c.args[0] == "Mouse Y")
+           s.input_.setPointerAxis(c.args[0], static_cast<float>(c.number));
+         return true;
+       }},
+      {"button",
+       [](Parser& p) {
+         if (p.c.args.empty()) return p.bad("usage: button NAME");
+         p.c.args = {p.joined(0, p.c.args.size())};
+         return true;
+       },
+       nullptr,
+       [](S& s, C c) {
+         s.touch_.pressButton(c.args[0]);
+         return true;
+       }},
+      {"touch",
+       [](Parser& p) {
+         ScriptCommand& c = p.c;
+         if (!p.argc(2, 4, "touch down|move|up ID X Y") || c.args.size() == 3)
+           return p.bad("usage: touch down|move|up ID X Y");
+         if (!p.choice(0, {"down", "move", "up"})) return p.bad("touch takes down, move or up, not \"" + c.args[0] + "\"");
+         if (!toLong(c.args[1], c.count) || c.count < 0 || c.count > INT32_MAX)
+           return p.bad("ID must be a whole number of at least 0, not \"" + c.args[1] + "\"");
+         // A finger goes up where it last was unless told otherwise.
+         if (c.args.size() == 2) {
+           if (c.args[0] != "up") return p.bad("usage: touch " + c.args[0] + " ID X Y");
+           return true;
+         }
+         double x, y;
+         if (!p.single(2, x, "X") || !p.single(3, y, "Y")) return false;
+         c.point = {static_cast<float>(x), static_cast<float>(y), 0};
+         c.hasOffset = true;
+         return true;
+       },
+       nullptr,
+       [](S& s, C c) {
+         const std::string& a = c.args[0];
+         const bool down = s.touch_.fingerDown(c.count);
+         if (a == "down" && down) return s.fail(c, "touch down: finger " + c.args[1] + " is already down");
+         if (a != "down" && !down) return s.fail(c, "touch " + a + ": finger " + c.args[1] + " is not down");
+         if (a == "down")
+           s.touch_.touchDown(c.count, {c.point.x, c.point.y});
+         else if (a == "move")
+           s.touch_.touchMove(c.count, {c.point.x, c.point.y});
+         else if (c.hasOffset)
+           s.touch_.touchUp(c.count, {c.point.x, c.point.y});
+         else
+           s.touch_.touchUp(c.count, s.touch_.fingerAt(c.count));
+         return true;
+       }},
+      {"click", [](Parser& p) { return p.argc(1, 1, "click PATH"); }, nullptr,
+       [](S& s, C c) {
+         GameObject* o = s.one(c, c.args[0]);
+         if (!o) return false;
+         Button* b = o->GetComponent<Button>();
+         if (!b) return s.fail(c, o->path() + " is not a button");
+         if (!o->activeInHierarchy()) return s.fail(c, o->path() + " is hidden");
+         if (!b->clickable()) return s.fail(c, o->path() + " cannot be clicked now");
+         b->click();
+         return true;
+       }},
+      {"tap",
+       [](Parser& p) {
+         double x, y;
+         if (!p.argc(2, 2, "tap X Y") || !p.single(0, x, "X") || !p.single(1, y, "Y")) return false;
+         p.c.point = {static_cast<float>(x), static_cast<float>(y), 0};
+         return true;
+       },
+       nullptr,
+       [](S& s, C c) {
+         UiPointer* ui = UiPointer::current();
+         if (!ui) return s.fail(c, "tap: this run has no pointer");
+         ui->down(c.point.x, c.point.y);
+         s.tapUps_.push_back({c.point.x, c.point.y});
+         return true;
+       }},
+      {"uirect", [](Parser& p) { return p.argc(1, 1, "uirect PATH"); }, nullptr,
+       [](S& s, C c) {
+         GameObject* o = s.one(c, c.args[0]);
+         if (!o) return false;
+         const UiPointer* ui = UiPointer::current();
+         const int w = ui ? ui->width() : kUiRefWidth, h = ui ? ui->height() : kUiRefHeight;
+         if (auto r = uiRectOf(*o, w, h))
+           Log::get().write("uirect: ", o->path(), " ", r->x, " ", r->y, " ", r->w, " ", r->h);
+         else
+           Log::get().write("uirect: ", o->path(), " hidden");
+         return true;
+       }},
+      {"call",
+       [](Parser& p) {
+         ScriptCommand& c = p.c;
+         if (!p.argc(2, 3, "call PATH Component.operation [INT]")) return false;
+         if (c.args[1].find('.') == std::string::npos || c.args[1].front() == '.' || c.args[1].back() == '.')
+           return p.bad("expected Component.operation, not \"" + c.args[1] + "\"");
+         if (c.args.size() == 3) {
+           long long n;
+           if (!toLong(c.args[2], n) || n < INT32_MIN || n > INT32_MAX)
+             return p.bad("INT must be a whole number, not \"" + c.args[2] + "\"");
+           c.hasInt = true;
+           c.intArg = static_cast<int>(n);
+         }
+         return true;
+       },
+       nullptr,
+       [](S& s, C c) {
+         GameObject* o = s.one(c, c.args[0]);
+         if (!o) return false;
+         std::size_t dot = c.args[1].find('.');
+         std::string err = callOperation(*o, c.args[1].substr(0, dot), c.args[1].substr(dot + 1), c.intArg, c.hasInt);
+         if (!err.empty()) return s.fail(c, err);
+         return true;
+       }},
+      {"focus",
+       [](Parser& p) {
+         if (!p.argc(1, 1, "focus lost|gained")) return false;
+         if (!p.choice(0, {"lost", "gained"})) return p.bad("focus takes lost or gained");
+         return true;
+       },
+       nullptr,
+       [](S& s, C c) {
+         s.app_.setFocus(c.args[0] == "gained");
+         return true;
+       }},
+      {"network",
+       [](Parser& p) {
+         if (!p.argc(1, 1, "network on|off")) return false;
+         if (!p.choice(0, {"on", "off"})) return p.bad("network takes on or off");
+         return true;
+       },
+       nullptr,
+       [](S& s, C c) {
+         s.app_.setNetwork(c.args[0] == "on");
+         return true;
+       }},
+      {"ad",
+       [](Parser& p) {
+         ScriptCommand& c = p.c;
+         if (c.args.empty()) return p.bad("usage: ad close | ad fill always|never|N");
+         if (c.args[0] == "close") return p.argc(1, 1, "ad close");
+         if (c.args[0] == "fill") {
+           if (!p.argc(2, 2, "ad fill always|never|N")) return false;
+           auto f = ads::AdSdk::parseFill(c.args[1]);
+           if (!f) return p.bad("ad fill takes always, never or a whole number N of at least 1, not \"" + c.args[1] + "\"");
+           c.hasInt = true;
+           c.intArg = *f;
+           return true;
+         }
+         return p.bad("ad takes close or fill, not \"" + c.args[0] + "\"");
+       },
+       nullptr,
+       [](S& s, C c) {
+         if (c.args[0] == "fill")
+           ads::AdSdk::get().setFill(c.intArg);
+         else if (!ads::AdSdk::get().closeFullScreen())
+           return s.fail(c, "ad close: no full-screen advert is showing");
+         return true;
+       }},
+      {"quit", [](Parser& p) { return p.argc(0, 0, "quit"); }, nullptr,
+       [](S& s, C) {
+         s.quit_ = true;
+         return true;
+       }},
+      {"spawn",
+       [](Parser& p) {
+         ScriptCommand& c = p.c;
+         if (c.args.size() == 3 && c.args[1] == "at") return true;
+         if (!p.argc(4, 4, "spawn TEMPLATE X Y Z | spawn TEMPLATE at SELECTOR")) return false;
+         return p.vec(1, c.point);
+       },
+       nullptr,
+       [](S& s, C c) {
+         std::shared_ptr<const Template> t;
+         try {
+           t = s.engine_.templ(c.args[0]);
+         } catch (const ContentError& e) {
+           return s.fail(c, "cannot spawn \"" + c.args[0] + "\": " + e.text());
+         }
+         if (c.args.size() == 3) {
+           for (GameObject* o : select(s.engine_, c.args[2]))
+             s.engine_.spawn(*t, o->transform().position(), glm::quat(1, 0, 0, 0));
+         } else {
+           s.engine_.spawn(*t, c.point, glm::quat(1, 0, 0, 0));
+         }
+         return true;
+       }},
+      {"move",
+       [](Parser& p) {
+         ScriptCommand& c = p.c;
+         if (c.args.size() >= 3 && c.args[1] == "to") {
+           if (c.args.size() != 3 && c.args.size() != 6) return p.bad("usage: move PATH to SELECTOR [DX DY DZ]");
+           if (c.args.size() == 6) {
+             c.hasOffset = true;
+             return p.vec(3, c.point);
+           }
+           return true;
+         }
+         if (!p.argc(4, 4, "move PATH X Y Z | move PATH to SELECTOR [DX DY DZ]")) return false;
+         return p.vec(1, c.point);
+       },
+       nullptr,
+       [](S& s, C c) {
+         GameObject* o = s.one(c, c.args[0]);
+         if (!o) return false;
+         glm::vec3 at = c.point;
+         if (c.args[1] == "to") {
+           GameObject* to = s.one(c, c.args[2]);
+           if (!to) return false;
+           at = to->transform().position() + (c.hasOffset ? c.point : glm::vec3(0));
+         }
+         o->transform().setPosition(at);
+         return true;
+       }},
+      {"where", [](Parser& p) { return p.argc(1, 1, "where SELECTOR"); }, nullptr,
+       [](S& s, C c) {
+         auto found = select(s.engine_, c.args[0]);
+         if (found.empty()) Log::get().write("where: ", c.args[0], " none");
+         for (GameObject* o : found) {
+           glm::vec3 at = o->transform().position();
+           Log::get().write("where: ", o->path(), " ", at.x, " ", at.y, " ", at.z);
+         }
+         return true;
+       }},
+      {"screenshot", [](Parser& p) { return p.argc(1, 1, "screenshot FILE"); },
+       [](C c, bool headless) {
+         return headless ? "script:" + std::to_string(c.line) + ": screenshot needs a window; this run is --headless"
+                         : std::string();
+       },
+       [](S& s, C c) {
+         s.screenshots_.push_back({c.line, c.args[0]});
+         return true;
+       }},
+  };
+  return verbs;
+}
+
+std::vector<std::string> scriptVerbs() {
+  std::vector<std::string> out;
+  for (const Verb& v : ScriptPlayer::Verbs::table()) out.push_back(v.name);
+  return out;
+}
 
 std::optional<Script> Script::parse(const std::string& text, std::string& error, double dt) {
   Script s;
@@ -235,7 +471,9 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error,
     c.args.assign(w.begin() + 1, w.end());
     std::string err;
     Parser p{c, err, dt};
-    if (!p.run()) {
+    const Verb* v = ScriptPlayer::Verbs::find(c.verb);
+    if (!v) p.bad("unknown command \"" + c.verb + "\"");
+    if (!v || !v->parse(p)) {
       error = "script:" + std::to_string(n) + ": " + err;
       return std::nullopt;
     }
@@ -246,8 +484,8 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error,
 
 std::string Script::headlessError() const {
   for (const ScriptCommand& c : commands)
-    if (c.verb == "screenshot")
-      return "script:" + std::to_string(c.line) + ": screenshot needs a window; this run is --headless";
+    if (const Verb* v = ScriptPlayer::Verbs::find(c.verb); v && v->check)
+      if (std::string e = v->check(c, true); !e.empty()) return e;
   return "";
 }
 
@@ -298,122 +536,8 @@ GameObject* ScriptPlayer::one(const ScriptCommand& c, const std::string& sel) {
 }
 
 bool ScriptPlayer::exec(const ScriptCommand& c) {
-  const std::string& v = c.verb;
-  if (v == "wait") {
-    waitLeft_ = c.number;
-  } else if (v == "frames") {
-    framesLeft_ = c.count;
-  } else if (v == "press" || v == "hold" || v == "release") {
-    if (v == "release") {
-      input_.setKey(c.key, false);
-    } else {
-      for (const Release& r : justReleased_)
-        if (!r.mouse && r.key == c.key) {
-          // It went up this very frame: press it in the next one so both edges show.
-          deferred_.push_back(c);
-          return true;
-        }
-      input_.setKey(c.key, true);
-      if (v == "press") releases_.push_back({false, c.key, 0});
-    }
-  } else if (v == "mouse") {
-    const std::string& a = c.args[1];
-    if (a == "release") {
-      input_.setMouseButton(c.button, false);
-    } else {
-      input_.setMouseButton(c.button, true);
-      if (a == "press") releases_.push_back({true, Key::None, c.button});
-    }
-  } else if (v == "axis") {
-    touch_.setAxis(c.args[0], static_cast<float>(c.number));
-    if (c.args[0] == "Mouse X" || c.args[0] == "Mouse Y") input_.setPointerAxis(c.args[0], static_cast<float>(c.number));
-  } else if (v == "button") {
-    touch_.pressButton(c.args[0]);
-  } else if (v == "touch") {
-    const std::string& a = c.args[0];
-    const bool down = touch_.fingerDown(c.count);
-    if (a == "down" && down) return fail(c, "touch down: finger " + c.args[1] + " is already down");
-    if (a != "down" && !down) return fail(c, "touch " + a + ": finger " + c.args[1] + " is not down");
-    if (a == "down")
-      touch_.touchDown(c.count, {c.point.x, c.point.y});
-    else if (a == "move")
-      touch_.touchMove(c.count, {c.point.x, c.point.y});
-    else if (c.hasOffset)
-      touch_.touchUp(c.count, {c.point.x, c.point.y});
-    else
-      touch_.touchUp(c.count, touch_.fingerAt(c.count));
-  } else if (v == "click") {
-    GameObject* o = one(c, c.args[0]);
-    if (!o) return false;
-    Button* b = o->GetComponent<Button>();
-    if (!b) return fail(c, o->path() + " is not a button");
-    if (!o->activeInHierarchy()) return fail(c, o->path() + " is hidden");
-    if (!b->clickable()) return fail(c, o->path() + " cannot be clicked now");
-    b->click();
-  } else if (v == "tap") {
-    UiPointer* ui = UiPointer::current();
-    if (!ui) return fail(c, "tap: this run has no pointer");
-    ui->down(c.point.x, c.point.y);
-    tapUps_.push_back({c.point.x, c.point.y});
-  } else if (v == "uirect") {
-    GameObject* o = one(c, c.args[0]);
-    if (!o) return false;
-    const UiPointer* ui = UiPointer::current();
-    const int w = ui ? ui->width() : kUiRefWidth, h = ui ? ui->height() : kUiRefHeight;
-    if (auto r = uiRectOf(*o, w, h))
-      Log::get().write("uirect: ", o->path(), " ", r->x, " ", r->y, " ", r->w, " ", r->h);
-    else
-      Log::get().write("uirect: ", o->path(), " hidden");
-  } else if (v == "call") {
-    GameObject* o = one(c, c.args[0]);
-    if (!o) return false;
-    std::size_t dot = c.args[1].find('.');
-    std::string err = callOperation(*o, c.args[1].substr(0, dot), c.args[1].substr(dot + 1), c.intArg, c.hasInt);
-    if (!err.empty()) return fail(c, err);
-  } else if (v == "focus") {
-    app_.setFocus(c.args[0] == "gained");
-  } else if (v == "network") {
-    app_.setNetwork(c.args[0] == "on");
-  } else if (v == "ad") {
-    if (c.args[0] == "fill")
-      ads::AdSdk::get().setFill(c.intArg);
-    else if (!ads::AdSdk::get().closeFullScreen())
-      return fail(c, "ad close: no full-screen advert is showing");
-  } else if (v == "quit") {
-    quit_ = true;
-  } else if (v == "spawn") {
-    std::shared_ptr<const Template> t;
-    try {
-      t = engine_.templ(c.args[0]);
-    } catch (const ContentError& e) {
-      return fail(c, "cannot spawn \"" + c.args[0] + "\": " + e.text());
-    }
-    if (c.args.size() == 3) {
-      for (GameObject* o : select(engine_, c.args[2])) engine_.spawn(*t, o->transform().position(), glm::quat(1, 0, 0, 0));
-    } else {
-      engine_.spawn(*t, c.point, glm::quat(1, 0, 0, 0));
-    }
-  } else if (v == "move") {
-    GameObject* o = one(c, c.args[0]);
-    if (!o) return false;
-    glm::vec3 p = c.point;
-    if (c.args[1] == "to") {
-      GameObject* to = one(c, c.args[2]);
-      if (!to) return false;
-      p = to->transform().position() + (c.hasOffset ? c.point : glm::vec3(0));
-    }
-    o->transform().setPosition(p);
-  } else if (v == "screenshot") {
-    screenshots_.push_back({c.line, c.args[0]});
-  } else if (v == "where") {
-    auto found = select(engine_, c.args[0]);
-    if (found.empty()) Log::get().write("where: ", c.args[0], " none");
-    for (GameObject* o : found) {
-      glm::vec3 p = o->transform().position();
-      Log::get().write("where: ", o->path(), " ", p.x, " ", p.y, " ", p.z);
-    }
-  }
-  return true;
+  const Verb* v = Verbs::find(c.verb);
+  return v ? v->play(*this, c) : fail(c, "unknown command \"" + c.verb + "\"");
 }
 
 bool ScriptPlayer::beforeFrame(double dt) {

@@ -43,6 +43,9 @@ struct Script {
   std::string headlessError() const;
 };
 
+// Every verb of the script language, in the order of the verb table.
+std::vector<std::string> scriptVerbs();
+
 // A picture the script asked for: written from the next frame drawn.
 struct ScreenshotRequest {
   int line = 0;
@@ -63,6 +66,9 @@ class ScriptPlayer {
 
   // Objects a selector names, in scene order: a path, a bare name, #Tag or @Component.
   static std::vector<GameObject*> select(Engine& e, const std::string& selector);
+
+  // The verb table (script.cpp): each verb's parser, check and action.
+  struct Verbs;
 
  private:
   bool exec(const ScriptCommand& c);

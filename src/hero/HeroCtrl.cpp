@@ -99,6 +99,7 @@ void HeroCtrl::describe(TypeBuilder<HeroCtrl>& t) {
       .field("animCtrl", &HeroCtrl::animCtrl)
       .field("list", &HeroCtrl::list)
       .field("effect", &HeroCtrl::effect)
+      .field("landingEffect", &HeroCtrl::landingEffect)
       .field("effectFire", &HeroCtrl::effectFire)
       .field("effectvegitable", &HeroCtrl::effectvegitable)
       .field("effectColorBomb", &HeroCtrl::effectColorBomb)

@@ -98,6 +98,9 @@ class HeroCtrl : public Component {
   AnimControllers animCtrl;
   List<AudioClipRef> list;
   TemplateRef effect, effectFire, effectvegitable, effectColorBomb;
+  // What a landing spawns: dust and a thud. The hammer's `effect` is a blast
+  // that kills, which a landing must not be.
+  TemplateRef landingEffect;
   Ref<Transform> insPointEffect, insPointEffectHammer, insPointEffectVB1, insPointEffectVB2, insPointEffectVB3;
 
   // ---- found at start ----
@@ -240,6 +243,9 @@ class HeroCtrl : public Component {
   // Swimming and flying: which volumes count, the turn both share, the
   // after-frame body pitch and the bone it tilts.
   bool honoursWater(const Collider& c) const;
+  // A body that stood up inside water swims: its entry came while it was limp.
+  void enterWaterAround();
+  void takeClimbHold();
   void freeTurn();
   void bodyPitchStep();
   void pitchBone(float degrees);

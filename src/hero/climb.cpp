@@ -42,6 +42,12 @@ Step HeroCtrl::climbEntryStep() {
   if (!canClimb) return Step::EndFrame;
   CheckClimb();
   if (climbState == ClimbState::None) return Step::Continue;
+  takeClimbHold();
+  return Step::Continue;
+}
+
+// The search found a hold and has taken the body: the climb state takes over.
+void HeroCtrl::takeClimbHold() {
   if (!animCtrl.climb) {
     // The search has already taken hold of the body: give it back, or the
     // hero would hang in the base state without gravity.
@@ -52,13 +58,12 @@ Step HeroCtrl::climbEntryStep() {
     rb->setKinematic(false);
     curT = nullptr;
     climbState = ClimbState::None;
-    return Step::Continue;
+    return;
   }
   a->setController(animCtrl.climb);
   StartCoroutine(JustHolster());
   baseState = BaseState::Climb;
   traceClimbState();
-  return Step::Continue;
 }
 
 // ---- the search ----
@@ -174,6 +179,10 @@ void HeroCtrl::_Climb() {
     case ClimbState::None:
       if (!reset) ExitClimb();
       CheckClimb();
+      // The exit has just handed the hero to the base state: a hold found in
+      // the same frame (the climb key right after a jump off) is taken as the
+      // base state's entry would, not left holding a kinematic body in the air.
+      if (baseState == BaseState::Base && climbState != ClimbState::None) takeClimbHold();
       break;
   }
   // The None case leaves reset to the exit it guards.

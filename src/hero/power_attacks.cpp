@@ -84,7 +84,7 @@ Routine HeroCtrl::waitforFiredeActive() {
 void HeroCtrl::landingEffectStep() {
   if (!groundcheck) return;
   Log::get().line("jump false 1");
-  removeLater(spawnAt(effect, insPointEffect), 10);
+  if (landingEffect) removeLater(spawnAt(landingEffect, insPointEffect), 10);
   groundcheck = false;
 }
 

@@ -150,6 +150,7 @@ void HeroCtrl::EndRagdoll(int s) {
   a->SetInteger("RandomM", s);
   endRagdoll = false;
   baseState = BaseState::Base;
+  enterWaterAround();
 }
 
 void HeroCtrl::standUpReset() {

@@ -1,5 +1,7 @@
 // Swimming and flying: the water volumes, the two free-movement handlers, the
 // take-off from the base state and the body pitch after the frame's pose.
+#include <algorithm>
+
 #include "hero/HeroCtrl.h"
 #include "platform/math/math.h"
 
@@ -29,6 +31,18 @@ void HeroCtrl::OnTriggerEnter(Collider& c) {
     StartCoroutine(JustHolster());
     baseState = BaseState::Swim;
   }
+}
+
+void HeroCtrl::enterWaterAround() {
+  // The capsule as three spheres: its two end caps and its middle.
+  const glm::vec3 centre = hero->position() + hero->up() * col->center.y;
+  const float reach = std::max(0.0f, col->height * 0.5f - col->radius);
+  for (float along : {-reach, 0.0f, reach})
+    for (Collider* c : Physics::OverlapSphere(centre + hero->up() * along, col->radius, kAllLayers,
+                                              QueryTriggers::Collide)) {
+      if (baseState == BaseState::Swim) return;
+      if (c && c->isTrigger && honoursWater(*c)) OnTriggerEnter(*c);
+    }
 }
 
 void HeroCtrl::OnTriggerExit(Collider& c) {

@@ -20,13 +20,14 @@ class SpecialTest : public test::HeroTest {
  protected:
   void SetUp() override {
     HeroTest::SetUp();
-    for (const char* t : {"Hammer", "Fire", "Veg", "Bomb"}) writeTemplate(t);
+    for (const char* t : {"Hammer", "Fire", "Veg", "Bomb", "Dust"}) writeTemplate(t);
     Log::get().setTrace(true);
     bareHero();
     hero_->effect = TemplateRef(e_.templ("Hammer"));
     hero_->effectFire = TemplateRef(e_.templ("Fire"));
     hero_->effectvegitable = TemplateRef(e_.templ("Veg"));
     hero_->effectColorBomb = TemplateRef(e_.templ("Bomb"));
+    hero_->landingEffect = TemplateRef(e_.templ("Dust"));
     hero_->insPointEffect = point("Fx", {0, 0, 1});
     hero_->insPointEffectHammer = point("HammerPoint", {0, 1, 2});
     hero_->insPointEffectVB1 = point("VB1", {1, 0, 0});
@@ -199,12 +200,21 @@ TEST_F(SpecialTest, AReachedJumpStateArmsExactlyOneLandingEffect) {
   for (int i = 0; i < 3; ++i) HeroCtrlSteps::landing(*hero_);
   EXPECT_FALSE(hero_->groundcheck);
   EXPECT_EQ(Log::get().count("jump false 1"), 1u);
-  auto fx = copies("Hammer");
+  EXPECT_TRUE(copies("Hammer").empty()) << "a landing is no hammer blow";
+  auto fx = copies("Dust");
   ASSERT_EQ(fx.size(), 1u);
   EXPECT_EQ(fx[0]->transform().position(), hero_->insPointEffect->position());
   run(9.95);
-  EXPECT_EQ(copies("Hammer").size(), 1u);
+  EXPECT_EQ(copies("Dust").size(), 1u);
   run(0.1);
+  EXPECT_TRUE(copies("Dust").empty());
+}
+
+TEST_F(SpecialTest, ALandingWithoutItsEffectSpawnsNothingAndIsDone) {
+  hero_->landingEffect = TemplateRef();
+  hero_->groundcheck = true;
+  HeroCtrlSteps::landing(*hero_);
+  EXPECT_FALSE(hero_->groundcheck);
   EXPECT_TRUE(copies("Hammer").empty());
 }
 
@@ -219,7 +229,7 @@ TEST_F(SpecialTest, AJumpStateThatOutlastsTheLandingSpawnsOneEffect) {
     HeroCtrlSteps::landing(*hero_);
     HeroCtrlSteps::resets(*hero_);
   }
-  EXPECT_EQ(copies("Hammer").size(), 1u);
+  EXPECT_EQ(copies("Dust").size(), 1u);
   EXPECT_EQ(Log::get().count("jump false 1"), 1u);
   EXPECT_FALSE(hero_->groundcheck);
 }

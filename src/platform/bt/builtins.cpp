@@ -77,6 +77,7 @@ const std::vector<Structural>& table() {
       {"Retry", Category::Decorator, "attempts", Op::Retry},
       {"Timeout", Category::Decorator, "seconds", Op::Timeout},
       {"CoolDown", Category::Decorator, "seconds", Op::CoolDown},
+      {"NeedsProgress", Category::Decorator, "seconds", Op::NeedsProgress},
   };
   return t;
 }
@@ -96,6 +97,5 @@ void addBuiltinLeaves(Nodes& n) {
   n.add<Wait>("Wait");
   n.add<HoldBool>("HoldBool");
 }
-
 
 }  // namespace ht::bt

@@ -152,6 +152,7 @@ struct PortInfo {
   std::string name;
   Kind kind = Kind::Bool;
   bool output = false;
+  bool optional = false;  // an output the file may leave out
   std::function<PortApply(const nlohmann::json&, PortBinder&)> parse;
 };
 
@@ -243,7 +244,7 @@ class LeafBuilder {
   explicit LeafBuilder(NodeType& t) : t_(t) {}
   template <class T>
   LeafBuilder& in(std::string name, In<T> L::*member) {
-    t_.ports.push_back(PortInfo{std::move(name), KindOf<T>::value, false,
+    t_.ports.push_back(PortInfo{std::move(name), KindOf<T>::value, false, false,
                                 [member](const nlohmann::json& j, PortBinder& b) -> PortApply {
                                   if (j.is_string()) {
                                     int s = b.slot(j.get<std::string>(), KindOf<T>::value);
@@ -257,9 +258,10 @@ class LeafBuilder {
                                 }});
     return *this;
   }
+  // An optional output writes nothing when the file names no item for it.
   template <class T>
-  LeafBuilder& out(std::string name, Out<T> L::*member) {
-    t_.ports.push_back(PortInfo{std::move(name), KindOf<T>::value, true,
+  LeafBuilder& out(std::string name, Out<T> L::*member, bool optional = false) {
+    t_.ports.push_back(PortInfo{std::move(name), KindOf<T>::value, true, optional,
                                 [member](const nlohmann::json& j, PortBinder& b) -> PortApply {
                                   if (!j.is_string()) b.fail("an output port names a memory item (a text)");
                                   int s = b.slot(j.get<std::string>(), KindOf<T>::value);

@@ -1,3 +1,5 @@
+// Behaviour trees. Sections: reading a tree file into its flat form, and the
+// file cache (top) · agents · composites and decorators (ticking) · scene fields.
 #include "platform/bt/tree.h"
 
 #include <filesystem>
@@ -122,15 +124,17 @@ class Parser : public PortBinder {
       }
     }
     for (std::size_t i = 0; i < leaf->ports.size(); ++i)
-      if (leaf->ports[i].output && !given[i])
+      if (leaf->ports[i].output && !leaf->ports[i].optional && !given[i])
         fail(at, "node " + quoteText(d.label) + " needs its output port " + quoteText(leaf->ports[i].name));
     return d;
   }
 
   void structure(const Json& j, JNode at, const Structural& s, NodeDef& d) {
     const char* kids = s.category == Category::Composite ? "children" : "child";
+    const bool progress = s.op == Op::NeedsProgress;
     for (auto& [k, v] : j.items())
-      if (k != "type" && k != "name" && k != "comment" && k != kids && (s.param.empty() || k != s.param))
+      if (k != "type" && k != "name" && k != "comment" && k != kids && (s.param.empty() || k != s.param) &&
+          !(progress && (k == "item" || k == "by")))
         fail(doc_.child(at, k), "unknown key " + quoteText(k) + " in node " + quoteText(d.label));
     if (!j.contains(kids)) fail(at, "node " + quoteText(d.label) + " needs \"" + kids + "\"");
     JNode kidsAt = doc_.child(at, kids);
@@ -144,8 +148,10 @@ class Parser : public PortBinder {
     // Parameters and their defaults.
     if (d.type == "Repeat") d.count = -1;
     if (d.type == "Retry") d.count = 1;
+    if (progress) watched(j, at, d);
     if (s.param.empty() || !j.contains(s.param)) {
-      if (d.type == "Timeout" || d.type == "CoolDown") fail(at, "node " + quoteText(d.label) + " needs \"seconds\"");
+      if (d.type == "Timeout" || d.type == "CoolDown" || progress)
+        fail(at, "node " + quoteText(d.label) + " needs \"seconds\"");
       return;
     }
     const Json& p = j[s.param];
@@ -164,6 +170,17 @@ class Parser : public PortBinder {
     d.count = static_cast<int>(c);
   }
 
+  // The float item a NeedsProgress watches, and how far it must drop.
+  void watched(const Json& j, JNode at, NodeDef& d) {
+    if (!j.contains("item")) fail(at, "node " + quoteText(d.label) + " needs \"item\", the float it watches");
+    at_ = doc_.child(at, "item");
+    if (!j["item"].is_string()) fail("\"item\" names a float memory item (a text)");
+    d.item = slot(j["item"].get<std::string>(), Kind::Float);
+    d.by = 0.25f;
+    if (j.contains("by") && (!readLiteral(j["by"], d.by) || d.by < 0))
+      fail(doc_.child(at, "by"), "\"by\" is a distance, 0 or more");
+  }
+
   const JsonDoc& doc_;
   std::shared_ptr<TreeDef> def_;
   JNode at_ = 0;
@@ -176,6 +193,8 @@ void flattenInto(const NodeDef& d, std::vector<FlatNode>& out) {
   f.tick = d.leaf ? d.leaf->tick : nullptr;
   f.count = d.count;
   f.seconds = d.seconds;
+  f.item = d.item;
+  f.by = d.by;
   f.def = &d;
   out.push_back(f);
   for (const NodeDef& c : d.children) flattenInto(c, out);
@@ -393,6 +412,23 @@ Status Agent::run(std::uint32_t i, Tick& t) {
       r = kid(i + 1, t);
       if (r == Status::Success) s.time = t.time + f.seconds;
       break;
+
+    // A child that keeps running while the watched value (a distance still to
+    // go) stops shrinking is given up: halted, and the decorator fails.
+    case Op::NeedsProgress: {
+      const bool fresh = s.status != Status::Running;
+      r = kid(i + 1, t);
+      if (r != Status::Running) break;
+      const float now = t.memory.get<float>(f.item);
+      if (fresh || now <= s.best - f.by) {
+        s.best = now;
+        s.time = t.time;
+      } else if (t.time - s.time >= f.seconds) {
+        stop(i + 1, t);
+        r = Status::Failure;
+      }
+      break;
+    }
   }
   if (r != s.status) [[unlikely]]
     record(i, r, t);

@@ -18,8 +18,10 @@ struct NodeDef {
   const NodeType* leaf = nullptr;  // registered conditions and actions
   std::vector<PortApply> ports;
   std::vector<NodeDef> children;
-  float seconds = 0;  // Timeout, CoolDown
+  float seconds = 0;  // Timeout, CoolDown, NeedsProgress
   int count = 0;      // Repeat (-1 for ever), Retry, Parallel's success threshold
+  int item = -1;      // NeedsProgress: the memory slot of the float it watches
+  float by = 0;       // NeedsProgress: how far that float must drop
 };
 
 enum class Op : std::uint8_t {
@@ -36,6 +38,7 @@ enum class Op : std::uint8_t {
   Retry,
   Timeout,
   CoolDown,
+  NeedsProgress,
 };
 
 // A tree's nodes in one array, each followed by its subtree: a node's first
@@ -46,6 +49,8 @@ struct FlatNode {
   std::uint32_t end = 0;         // one past the node's subtree
   int count = 0;                 // as NodeDef::count
   float seconds = 0;
+  int item = -1;                 // as NodeDef::item
+  float by = 0;
   Status (*tick)(Node&, Tick&) = nullptr;  // a leaf's
   const NodeDef* def = nullptr;            // the label, and what a leaf is made of
 };
@@ -108,9 +113,11 @@ class Agent {
       int n;                 // Repeat: runs done; Retry: attempts made
     };
     union {
-      double time = 0;  // Timeout: when it started; CoolDown: when it is ready again
+      double time = 0;  // Timeout: when it started; CoolDown: when it is ready again;
+                        // NeedsProgress: when the watched value last dropped enough
       Node* leaf;       // a condition or action: its object
     };
+    float best = 0;  // NeedsProgress: the lowest value seen since then
   };
   Status run(std::uint32_t i, Tick& t);
   Status kid(std::uint32_t i, Tick& t);

@@ -1,3 +1,6 @@
+// The engine. Sections: set-up and the current engine (top) · the frame ·
+// objects (creation, liveness, removal) · finding · errors and focus ·
+// content, templates, scenes.
 #include "platform/core/engine.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The glTF loader. Sections: mirroring and checked accessors (top) · node
+// matrices and poses · Builder: skeleton, clips, meshes, materials, bounds ·
+// parse · the file cache and loadModel.
 #include "platform/model/model.h"
 
 // Our JSON first, at default visibility: tinygltf would include it hidden.

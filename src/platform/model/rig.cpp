@@ -1,5 +1,6 @@
 #include "platform/model/rig.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -86,6 +87,29 @@ void appendSkinMatrices(const SkinnedMeshRenderer& r, std::vector<glm::mat4>& ou
       world[i] = worldOf(*t);  // moved elsewhere in the scene: its own world transform
     }
     dst[i] = world[i] * bind[i];
+  }
+}
+
+void readJointPoses(const std::vector<Transform*>& joints, const Skeleton& s, std::vector<JointPose>& out) {
+  const std::size_t n = joints.size();
+  out.resize(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    if (const Transform* t = joints[j])
+      out[j] = {t->localPosition(), t->localRotation(), t->localScale()};
+    else
+      out[j] = j < s.rest.size() ? s.rest[j] : JointPose{};
+  }
+}
+
+void writeJointPoses(const std::vector<Transform*>& joints, const std::vector<JointPose>& pose) {
+  const std::size_t n = std::min(joints.size(), pose.size());
+  for (std::size_t j = 0; j < n; ++j) {
+    Transform* t = joints[j];
+    if (!t) continue;
+    const JointPose& p = pose[j];
+    if (t->localPosition() != p.t) t->setLocalPosition(p.t);
+    if (t->localRotation() != p.r) t->setLocalRotation(p.r);
+    if (t->localScale() != p.s) t->setLocalScale(p.s);
   }
 }
 

@@ -73,6 +73,14 @@ class SkinnedMeshRenderer : public Component {
   Ref<Transform> armature_;
 };
 
+// Pose jobs over the joint objects, one per skeleton joint in skeleton order
+// (null for one that is gone). Reads each joint's local pose into `out`
+// (resized to match), a missing joint at its rest pose.
+void readJointPoses(const std::vector<Transform*>& joints, const Skeleton& s, std::vector<JointPose>& out);
+// Puts each pose on its joint, setting only what differs, so a joint that
+// holds still is never touched.
+void writeJointPoses(const std::vector<Transform*>& joints, const std::vector<JointPose>& pose);
+
 // The matrices the GPU skins with: joint world x inverse bind, one per joint in
 // skeleton order, appended to `out`. A joint object that is gone stands at its
 // rest pose under its parent.

@@ -22,6 +22,12 @@ constexpr int kMaxCrowd = 128;
 constexpr float kGravity = 9.81f;
 // A grounded mover is pressed down this fast so it follows slopes and steps.
 constexpr float kStickSpeed = 2;
+// A body's feet within this of the ground stand on it.
+constexpr float kGroundGap = 0.08f;
+// The ground ray starts this far above the feet, inside the body.
+constexpr float kGroundProbe = 0.3f;
+// Steeper ground does not hold a body (the mover's own limit).
+constexpr float kWalkableSlope = 45;
 // Closer than this to where it aims, an agent counts as there.
 constexpr float kArrivedEpsilon = 1e-3f;
 
@@ -303,13 +309,43 @@ void NavAgent::move(glm::vec3 delta, float dt) {
     cc->Move(glm::vec3(delta.x, -fallSpeed_ * dt, delta.z));
     return;
   }
-  if (glm::length(delta) < 1e-6f) return;
   if (auto* body = GetComponent<Rigidbody>()) {
-    // A falling body keeps its own gravity; the mover only walks it across.
-    body->SweepMove(glm::vec3(delta.x, body->useGravity ? 0 : delta.y, delta.z));
+    if (body->isKinematic) {
+      if (glm::length(delta) >= 1e-6f) body->SweepMove(delta);
+      return;
+    }
+    // On the ground the mover carries the body (up steps, along ramps) and
+    // holds it there: gravity and the contacts alone would slide it down any
+    // slope steeper than its friction. Off the ground it falls as a body.
+    const glm::vec3 flat(delta.x, 0, delta.z);
+    const bool onGround = standsOnGround(body->velocity().y);
+    body->setUseGravity(!onGround);
+    if (onGround) {
+      body->setVelocity(glm::vec3(0));
+      // Down a ramp as steep as the mover climbs, and onto what is just below.
+      const float down = glm::length(flat) + kGroundGap;
+      if (glm::length(flat) >= 1e-6f) body->SweepMove(flat - glm::vec3(0, down, 0));
+      return;
+    }
+    if (glm::length(flat) >= 1e-6f) body->SweepMove(flat);
     return;
   }
+  if (glm::length(delta) < 1e-6f) return;
   transform().setPosition(transform().position() + delta);
+}
+
+bool NavAgent::standsOnGround(float verticalSpeed) const {
+  // Rising (a jump, a push) is not standing.
+  if (verticalSpeed > 0.5f) return false;
+  const glm::vec3 from = feet() + glm::vec3(0, kGroundProbe, 0);
+  const float cosSlope = std::cos(glm::radians(kWalkableSlope));
+  for (const RaycastHit& h : Physics::RaycastAll(from, {0, -1, 0}, kGroundProbe + kGroundGap, kAllLayers,
+                                                 QueryTriggers::Ignore)) {
+    const GameObject* o = h.gameObject();
+    if (!o || o->transform().IsChildOf(transform())) continue;
+    return h.normal.y >= cosSlope;
+  }
+  return false;
 }
 
 void NavAgent::turnTowards(glm::vec3 dir, float dt) {

@@ -115,6 +115,7 @@ class NavAgent : public Component {
   NavMeshSurface* joinSurface();
   void halt();
   void move(glm::vec3 delta, float dt);
+  bool standsOnGround(float verticalSpeed) const;
   void turnTowards(glm::vec3 dir, float dt);
 
   NavMeshSurface* surface_ = nullptr;

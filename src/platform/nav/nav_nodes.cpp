@@ -65,17 +65,24 @@ using bt::In;
 using bt::Status;
 using bt::Tick;
 
+// `remaining` gets the length of the path still to go, for a watcher of
+// progress (NeedsProgress) to give up on.
 struct MoveToPlayer : bt::Action {
   In<Ref<GameObject>> player;
   In<float> speed{0.0f};
+  bt::Out<float> remaining;
   static void describe(bt::LeafBuilder<MoveToPlayer>& b) {
-    b.in("player", &MoveToPlayer::player).in("speed", &MoveToPlayer::speed);
+    b.in("player", &MoveToPlayer::player)
+        .in("speed", &MoveToPlayer::speed)
+        .out("remaining", &MoveToPlayer::remaining, true);
   }
   Status onStart(Tick& t) override {
     auto* agent = t.self.GetComponent<NavAgent>();
     GameObject* p = playerOr(player.get(t).get());
     if (!agent || !p) return Status::Failure;
-    switch (moveTowards(*agent, p->transform().position(), speed.get(t))) {
+    const MoveStep step = moveTowards(*agent, p->transform().position(), speed.get(t));
+    remaining.set(t, agent->remainingDistance());
+    switch (step) {
       case MoveStep::Arrived: return Status::Success;
       case MoveStep::NoPath: return Status::Failure;
       case MoveStep::Running: break;

@@ -1,5 +1,7 @@
 // The physics components: their fields, setters and checks, and the shape
 // each collider stands for. The world behind them is in physics_world.cpp.
+// Sections: size checks, shapes and their geometry (top) · colliders · rigid
+// bodies · the content table.
 #include "platform/physics/physics.h"
 #include "platform/physics/joint.h"
 
@@ -425,6 +427,12 @@ int Rigidbody::SweepMove(glm::vec3 motion, float stepOffset, float slopeLimit) {
     m = b->w->sweepBody(*b, motion, stepOffset, slopeLimit);
   }
   setPosition(position() + m.delta);
+  // Carried up onto a step, the body stands there: the fall speed it had
+  // would pull it straight back off the step's edge.
+  if (m.delta.y > motion.y + 1e-3f && !isKinematic) {
+    const glm::vec3 v = velocity();
+    if (v.y < 0) setVelocity({v.x, 0, v.z});
+  }
   return m.flags;
 }
 

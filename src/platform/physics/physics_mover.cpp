@@ -102,8 +102,12 @@ struct Mover {
   std::vector<Part> parts;
   Blockers blockers;
   float cosSlope;
+  float reach = 0;  // how far past an edge the body must go to stand on what lies beyond
   int flags = CollidedNone;
   bool perched = false;  // came down on something too steep to stand on
+  glm::vec3 perchNormal{0};
+  glm::vec3 landNormal{0};  // what the last downward pass came to rest on
+  bool flatSides = false;  // every side hit is an upright wall: no riding up an edge
 
   // The nearest hit of any part.
   bool sweep(glm::vec3 from, glm::vec3 motion, float& fraction, glm::vec3& normal) {
@@ -154,10 +158,16 @@ struct Mover {
       classify(n);
       if (phase == Phase::Up) break;
       const bool walkable = n.y >= cosSlope;
-      if (phase == Phase::Down && i == 0 && !walkable) perched = true;
-      if (phase == Phase::Down && walkable) break;
+      if (phase == Phase::Down && i == 0 && !walkable) {
+        perched = true;
+        perchNormal = n;
+      }
+      if (phase == Phase::Down && walkable) {
+        landNormal = n;
+        break;
+      }
       glm::vec3 plane = n;
-      if (phase == Phase::Side && !walkable) {
+      if (phase == Phase::Side && (!walkable || flatSides)) {
         // Too steep to climb: treat it as an upright wall.
         glm::vec3 flat(n.x, 0, n.z);
         if (glm::length(flat) > kEpsilon) plane = glm::normalize(flat);
@@ -178,15 +188,21 @@ struct Mover {
   }
 
   // Up by the upward part plus the step, sideways, down by the downward part
-  // plus what the step gained; a step that ends on an edge too steep to stand
-  // on is not taken.
+  // plus what the step gained. A short move comes down on the very edge of a
+  // step, too steep to stand on; whether it is a step at all must not depend
+  // on how far one frame went, so the step goes on just far enough to carry
+  // the body's middle over that edge, and is taken when it comes down on a
+  // walkable top there. An edge with nothing to stand on within the body's
+  // width beyond it (a rail, a ledge higher than the step) is not taken.
   glm::vec3 passes(glm::vec3 pos, glm::vec3 motion, float stepOffset) {
     const glm::vec3 side(motion.x, 0, motion.z);
-    const bool sideways = glm::length(side) > kEpsilon;
+    const float sideLen = glm::length(side);
+    const bool sideways = sideLen > kEpsilon;
     const float rise = std::max(motion.y, 0.0f);
-    auto run = [&](glm::vec3& p, float step) {
+    auto run = [&](glm::vec3& p, float step, glm::vec3 along) {
       flags = CollidedNone;
       perched = false;
+      landNormal = glm::vec3(0);
       float stepped = 0;
       if (rise + step > 0) {
         const float up = slide(p, {0, rise + step, 0}, Phase::Up);
@@ -194,16 +210,32 @@ struct Mover {
         if (up >= rise - kGap) flags = CollidedNone;
         stepped = std::max(0.0f, up - rise);
       }
-      if (sideways) slide(p, side, Phase::Side);
+      if (sideways) slide(p, along, Phase::Side);
       const float fall = stepped + std::max(-motion.y, 0.0f);
       if (fall > 0) slide(p, {0, -fall, 0}, Phase::Down);
-      return stepped > 0;
+      return stepped;
     };
     const glm::vec3 from = pos;
-    if (run(pos, sideways ? stepOffset : 0.0f) && perched) {
-      pos = from;
-      run(pos, 0);
+    if (run(pos, sideways ? stepOffset : 0.0f, side) <= 0 || !perched) return pos;
+    const glm::vec3 dir = side / sideLen;
+    const glm::vec3 edge(-perchNormal.x, 0, -perchNormal.z);  // from the middle towards the edge
+    const float across = glm::length(edge);
+    const float facing = across > kEpsilon ? glm::dot(dir, edge / across) : 0.0f;
+    if (facing > 0.3f) {
+      const float further = (reach * 0.5f * across) / facing + 4 * kGap;
+      // Riding up an edge in the sideways pass would add to the step height.
+      glm::vec3 over = from;
+      flatSides = true;
+      const bool stepped = run(over, stepOffset, dir * std::min(sideLen + further, reach)) > 0;
+      flatSides = false;
+      // Come down on a top, not on the edge it was carried to: an edge
+      // still ahead and below tilts what it rests on back towards the move.
+      const bool onTop =
+          landNormal.y > 0.95f || (landNormal.y > 0 && glm::dot(glm::vec3(landNormal.x, 0, landNormal.z), dir) >= 0);
+      if (stepped && !perched && onTop && over.y > from.y + kGap) return over;
     }
+    pos = from;
+    run(pos, 0, side);
     return pos;
   }
 };
@@ -225,6 +257,8 @@ MoveResult PhysicsWorld::Impl::move(CharacterController& cc, ColRec& r, glm::vec
   btCapsuleShape shape(g.radius + skin, 2 * g.halfLength);
   Blockers blockers{&settings, r.obj.get(), &cc.gameObject(), layerOf(cc.gameObject())};
   Mover m{world, {Part{&shape}}, blockers, std::cos(glm::radians(slope))};
+  // Twice the radius carries the capsule's middle onto a step met at an angle.
+  m.reach = 2 * (g.radius + skin);
 
   glm::vec3 pos = g.pos;
   // Out of anything that moved into us (or that we were placed in).
@@ -278,6 +312,11 @@ MoveResult PhysicsWorld::Impl::sweepBody(BodyRec& b, glm::vec3 motion, float ste
         return;
     }
     m.parts.push_back({shapes.back().get(), g.pos - at, g.rot});
+    float extent = g.radius;
+    if (r.type == Shape::Box) extent = std::max({g.half.x, g.half.y, g.half.z});
+    if (r.type == Shape::Capsule && g.axis != 1) extent = g.radius + g.halfLength;
+    const glm::vec3 off = g.pos - at;
+    m.reach = std::max(m.reach, 2 * (extent + glm::length(glm::vec2(off.x, off.z))));
   };
   if (b.direct)
     add(*b.direct);

@@ -1,5 +1,7 @@
 // The Bullet world of one engine: records for colliders and bodies, keeping
 // Bullet in step with the transforms, the fixed step and its events.
+// Sections: set-up (top) · the world object · colliders · bodies · keeping
+// Bullet in step · the fixed step.
 #include <algorithm>
 
 #include "platform/core/log.h"

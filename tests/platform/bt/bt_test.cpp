@@ -148,6 +148,42 @@ TEST_P(BtTickTest, RootReturnsTheExpectedStatusOnEveryTick) {
 
 INSTANTIATE_TEST_SUITE_P(Nodes, BtTickTest, ::testing::ValuesIn(tickCases()), test::CaseName());
 
+// A progress watcher over a child that runs for ever, fed the distance still
+// to go before each tick of 0.1 s; it gives up once the distance has not
+// dropped by 0.5 within 0.25 s.
+struct ProgressCase {
+  std::string name;
+  std::vector<float> left;
+  std::vector<Status> expect;
+};
+std::ostream& operator<<(std::ostream& o, const ProgressCase& c) { return o << c.name; }
+
+class BtProgressTest : public BtTest, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(BtProgressTest, GivesUpAChildThatStopsGettingCloser) {
+  const ProgressCase& c = GetParam();
+  bt::Agent a(tree(R"({"type": "NeedsProgress", "name": "Closer", "seconds": 0.25, "item": "left", "by": 0.5,
+      "child": {"type": "HoldBool", "name": "Chase", "ports": {"item": "chasing", "seconds": 100}}})"));
+  object();
+  for (std::size_t i = 0; i < c.left.size(); ++i) {
+    a.memory().SetFloat("left", c.left[i]);
+    Status got = a.tick(*obj_, nullptr, 0.1f, path_);
+    EXPECT_EQ(bt::statusName(got), std::string(bt::statusName(c.expect[i]))) << "tick " << i + 1;
+    EXPECT_EQ(a.memory().GetBool("chasing"), got == R) << "a child given up is halted; tick " << i + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, BtProgressTest,
+    ::testing::ValuesIn(std::vector<ProgressCase>{
+        {"ClosingInRunsOn", {10, 9.4f, 8.8f, 8.2f, 7.6f, 7}, {R, R, R, R, R, R}},
+        {"StuckGivesUpAfterTheTime", {10, 10, 10, 10}, {R, R, R, F}},
+        {"GettingFurtherGivesUp", {10, 11, 12, 13}, {R, R, R, F}},
+        {"SmallStepsCountOnceTheyAddUp", {10, 9.8f, 9.6f, 9.4f, 9.3f, 9.2f, 9.1f}, {R, R, R, R, R, R, F}},
+        {"AfterGivingUpItStartsAfresh", {10, 10, 10, 10, 10, 10}, {R, R, R, F, R, R}},
+    }),
+    test::CaseName());
+
 // The shape the enemies use: a higher branch takes over from a running lower
 // one, whose flag must come down when it is stopped.
 const char* kGuard = R"({"type": "ReactiveFallback", "name": "Guard", "children": [
@@ -252,6 +288,11 @@ std::vector<BadTree> badTrees() {
       {"TimeoutWithoutSeconds", R"({^"root": {"type": "Timeout", "child": {"type": "Wait"}}})",
        "node \"Timeout\" needs \"seconds\""},
       {"NoRoot", R"(^{"memory": {}})", "a behaviour tree needs \"root\""},
+      {"NeedsProgressWithoutItem", R"({^"root": {"type": "NeedsProgress", "seconds": 3, "child": {"type": "Wait"}}})",
+       "node \"NeedsProgress\" needs \"item\", the float it watches"},
+      {"NeedsProgressWatchingABool",
+       R"({"memory": {"near": true}, "root": {"type": "NeedsProgress", "seconds": 3, ^"item": "near", "child": {"type": "Wait"}}})",
+       "memory item \"near\" is a bool, this port takes a float"},
       {"BadMemoryValue", R"({"memory": {^"x": "text"}, "root": {"type": "Wait"}})",
        "a memory item starts as true/false, a number, [x, y, z] or null (an object), found a text"},
   };

@@ -85,17 +85,21 @@ TEST_F(SweepMoveTest, MovedIntoAWallAtAnAngleItSlidesAlongIt) {
 }
 
 // A round bottom rides up an edge low enough to meet it at a walkable angle;
-// a higher one needs the move to carry the capsule far enough over the edge
-// to come down on its top.
+// a higher one, up to the step height, is stepped onto whatever the move's
+// length; one above it stays a wall.
 TEST_F(SweepMoveTest, ItStepsOntoLowLedgesButNotAHighOne) {
   struct Case {
     float height;
     float perFrame;
     bool onTop;
   };
-  for (Case c : {Case{0.1f, 0.02f, true}, Case{0.2f, 0.1f, true}, Case{0.6f, 0.1f, false}}) {
+  // A stair's 0.25 m rise is climbed however short each frame's move is; a
+  // rise above the step height blocks however long it is.
+  for (Case c : {Case{0.1f, 0.02f, true}, Case{0.2f, 0.1f, true}, Case{0.25f, 0.005f, true}, Case{0.25f, 0.01f, true},
+                 Case{0.25f, 0.05f, true}, Case{0.25f, 0.2f, true}, Case{0.29f, 0.01f, true}, Case{0.35f, 0.01f, false},
+                 Case{0.45f, 0.3f, false}, Case{0.6f, 0.1f, false}}) {
     SCOPED_TRACE(testing::Message() << "ledge " << c.height << ", " << c.perFrame << " a frame");
-    GameObject* ledge = &box("Ledge", {0, c.height / 2, 2}, {6, c.height, 1})->gameObject();
+    GameObject* ledge = &box("Ledge", {0, c.height / 2, 3}, {6, c.height, 3})->gameObject();
     Rigidbody* b = walker();
     walk(b, {0, 0, c.perFrame}, static_cast<int>(2.5f / c.perFrame));
     if (c.onTop) {
