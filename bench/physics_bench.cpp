@@ -225,6 +225,8 @@ void BM_BoxDrop_BaselineRawBullet(benchmark::State& state) {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
     world.setGravity(btVector3(0, -9.81f, 0));
+    // The same contact rule as ours (the average of the two frictions), not Bullet's product.
+    phys::installSurfaceRules();
     // As our world does: sleeping and static things keep their boxes.
     world.setForceUpdateAllAabbs(false);
     btBoxShape floorShape(phys::toBt(0.5f * kFloorSize));

@@ -116,5 +116,5 @@ int main(int argc, char** argv) {
   Log::get().setSink(nullptr);
   return bench::runRatios(argc, argv,
                           {{"joint matrices of 100 characters vs hand loop", "BM_SkinMatrices100Characters",
-                            "BM_SkinMatrices100Characters_BaselineHandLoop", 1.5}});
+                            "BM_SkinMatrices100Characters_BaselineHandLoop", 1.3}});
 }

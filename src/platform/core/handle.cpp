@@ -6,10 +6,6 @@
 
 namespace ht {
 
-std::vector<Handles::Slot>& Handles::slots() {
-  static std::vector<Slot> s(1);
-  return s;
-}
 std::vector<std::uint32_t>& Handles::freeList() {
   static std::vector<std::uint32_t> f;
   return f;

@@ -56,7 +56,11 @@ class Handles {
     void* ptr = nullptr;
     std::uint32_t gen = 1;
   };
-  static std::vector<Slot>& slots();
+  // Inline, so that every Ref::get is a few loads, not a call.
+  static std::vector<Slot>& slots() {
+    static std::vector<Slot> s(1);
+    return s;
+  }
   static std::vector<std::uint32_t>& freeList();
 };
 

@@ -59,6 +59,10 @@ ColParams paramsOf(const Collider& c, Shape type) {
   ColParams p;
   p.trigger = c.isTrigger;
   p.center = c.center;
+  p.friction = c.friction;
+  p.bounciness = c.bounciness;
+  p.frictionCombine = c.frictionCombine;
+  p.bounceCombine = c.bounceCombine;
   switch (type) {
     case Shape::Box:
       p.dims = static_cast<const BoxCollider&>(c).size;
@@ -88,6 +92,14 @@ void repair(Collider& c, Shape type, const ColParams& good) {
     fail(c, "center is not finite (", text(c.center), "); kept ", text(good.center));
     c.center = good.center;
   }
+  auto surface = [&](const char* field, float& v, float old) {
+    if (!finite(v) || v < 0) {
+      fail(c, field, " must be a number of at least 0, got ", v, "; kept ", old);
+      v = old;
+    }
+  };
+  surface("friction", c.friction, good.friction);
+  surface("bounciness", c.bounciness, good.bounciness);
   auto size = [&](const char* field, float& v, float old) {
     if (!finite(v)) {
       fail(c, field, " is not a finite number (", v, "); kept ", old);
@@ -538,9 +550,27 @@ void Rigidbody::AddExplosionForce(float power, glm::vec3 center, float radius, f
 namespace {
 template <class T>
 void colliderFields(TypeBuilder<T>& t) {
-  t.template field<bool>("isTrigger", &Collider::isTrigger).template field<glm::vec3>("center", &Collider::center);
+  t.template field<bool>("isTrigger", &Collider::isTrigger)
+      .template field<glm::vec3>("center", &Collider::center)
+      .template field<float>("friction", &Collider::friction)
+      .template field<float>("bounciness", &Collider::bounciness)
+      .template field<Combine>("frictionCombine", &Collider::frictionCombine)
+      .template field<Combine>("bounceCombine", &Collider::bounceCombine);
 }
+
+constexpr const char* kCombineNames[] = {"Average", "Minimum", "Product", "Maximum"};
 }  // namespace
+
+void readField(const Json& j, Combine& v, LoadContext& ctx) {
+  if (j.is_string())
+    for (std::size_t i = 0; i < std::size(kCombineNames); ++i)
+      if (j.get<std::string>() == kCombineNames[i]) {
+        v = static_cast<Combine>(i);
+        return;
+      }
+  ctx.fail("expected \"Average\", \"Minimum\", \"Product\" or \"Maximum\", got " +
+           (j.is_string() ? "\"" + j.get<std::string>() + "\"" : jsonKind(j)));
+}
 
 void Rigidbody::describe(TypeBuilder<Rigidbody>& t) {
   t.field("mass", &Rigidbody::mass)

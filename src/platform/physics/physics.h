@@ -23,6 +23,11 @@ constexpr int kAllLayers = -1;  // every bit of a layer mask
 
 enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
 
+// How two touching colliders' friction (or bounciness) make the contact's.
+// Where the two colliders ask for different rules, the later in this list wins.
+enum class Combine : std::uint8_t { Average, Minimum, Product, Maximum };
+void readField(const Json& j, Combine& v, LoadContext& ctx);
+
 struct Bounds {
   glm::vec3 center{0};
   glm::vec3 extents{0};  // half the size
@@ -60,6 +65,12 @@ class Collider : public Component {
   ~Collider() override;
   bool isTrigger = false;
   glm::vec3 center{0};  // local offset of the shape
+  // The surface: 0 slides freely; 0.5 holds a box on a 26 degree slope when
+  // both sides say 0.5. Bounciness 0 stops dead, 1 bounces back at full speed.
+  float friction = 0.5f;
+  float bounciness = 0;
+  Combine frictionCombine = Combine::Average;
+  Combine bounceCombine = Combine::Average;
 
   // The body the collider moves with: on its own object or the nearest parent.
   Rigidbody* attachedRigidbody() const;

@@ -61,6 +61,10 @@ struct ColParams {
   glm::vec3 dims{0};
   int dir = 1;
   float skin = 0;
+  float friction = 0.5f;
+  float bounciness = 0;
+  Combine frictionCombine = Combine::Average;
+  Combine bounceCombine = Combine::Average;
   bool operator==(const ColParams&) const = default;
 };
 ColParams paramsOf(const Collider& c, Shape type);
@@ -187,6 +191,14 @@ struct Filter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 bool pairWanted(const Owner& a, const Owner& b);
+
+// Puts a collider's surface on the Bullet object that carries it, and makes
+// every world combine surfaces by the colliders' rules.
+void applySurface(btCollisionObject& o, const ColParams& p);
+// The body's parts disagree on their surface: contacts ask each part.
+void applyMixedSurface(btCollisionObject& o, const ColParams& first);
+void installSurfaceRules();
+float combine(Combine a, Combine b, float x, float y);
 
 struct MoveResult {
   int flags = CollidedNone;

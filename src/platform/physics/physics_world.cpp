@@ -111,6 +111,7 @@ PhysicsWorld::Impl::Impl(Engine& e, PhysicsWorld* s) : engine(e), self(s) {
   // Only what moves needs its box refreshed each step; we refresh the rest.
   world.setForceUpdateAllAabbs(false);
   world.setGravity(toBt(settings.gravity));
+  installSurfaceRules();
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -321,6 +322,7 @@ void PhysicsWorld::Impl::attach(ColRec& r) {
   btCollisionObject& obj = *r.obj;
   obj.setCollisionShape(r.shape.get());
   obj.setUserPointer(&ow);
+  applySurface(obj, r.params);
   switch (r.kind) {
     case Kind::Static:
       ow.cls = Cls::Static;
@@ -509,6 +511,14 @@ void PhysicsWorld::Impl::build(BodyRec& b) {
   }
   b.owner.cls = b.children.empty() ? Cls::Empty : (b.kinematic ? Cls::Kinematic : Cls::Dynamic);
   for (ColRec* r : b.children) r->owner.cls = b.owner.cls;
+  if (!b.children.empty()) {
+    const ColParams& first = b.children.front()->params;
+    const bool mixed = std::any_of(b.children.begin(), b.children.end(), [&](const ColRec* r) {
+      return r->params.friction != first.friction || r->params.bounciness != first.bounciness ||
+             r->params.frictionCombine != first.frictionCombine || r->params.bounceCombine != first.bounceCombine;
+    });
+    mixed ? applyMixedSurface(*b.body, first) : applySurface(*b.body, first);
+  }
   if (b.body->getCollisionShape() != want) {
     // A new shape needs new collision algorithms for every pair.
     if (b.inWorld) world.removeRigidBody(b.body.get());
