@@ -30,6 +30,7 @@
 #include "platform/core/random.h"
 #include "platform/core/routine.h"
 #include "platform/anim/animator.h"
+#include "platform/frame.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
@@ -180,7 +181,8 @@ namespace {
 // global is left pointing at one that is gone.
 class RunContext {
  public:
-  explicit RunContext(const RunOptions& opts) : opts_(opts) {}
+  explicit RunContext(const RunOptions& opts)
+      : opts_(opts), contentDir_(opts.contentDir.empty() ? HT_CONTENT_DIR : opts.contentDir) {}
   ~RunContext();
   RunContext(const RunContext&) = delete;
   RunContext& operator=(const RunContext&) = delete;
@@ -203,6 +205,7 @@ class RunContext {
   void logStats(double seconds, long long frames);
 
   const RunOptions& opts_;
+  const std::string contentDir_;  // --content, or the built-in content/
   bool ownsLogFile_ = false;
   bool ownsMixer_ = false;
   std::optional<Script> script_;
@@ -303,7 +306,7 @@ std::optional<int> RunContext::setupServices() {
   Audio::get().reset();
   Settings& settings = Settings::get();
   settings.clear();
-  const std::string content = opts_.contentDir.empty() ? HT_CONTENT_DIR : opts_.contentDir;
+  const std::string& content = contentDir_;
   // An unreadable content folder (a path too long, a file) is the loader's to report.
   std::error_code ec;
   if (std::filesystem::exists(content + "/settings.json", ec)) {
@@ -357,7 +360,7 @@ std::optional<int> RunContext::setupServices() {
 // device is no reason to stop: the game goes on silent.
 void RunContext::setupSound() {
   if (opts_.headless || opts_.mute) return;
-  const std::string content = opts_.contentDir.empty() ? HT_CONTENT_DIR : opts_.contentDir;
+  const std::string& content = contentDir_;
   std::string err;
   if (Audio::get().openMixer(content + "/sounds", err))
     ownsMixer_ = true;
@@ -373,15 +376,15 @@ std::optional<int> RunContext::setupScene() {
     say(err);
     return kExitUsage;
   }
-  installAnimationPass(engine);
-  engine.setContentDir(opts_.contentDir.empty() ? HT_CONTENT_DIR : opts_.contentDir);
-  // After removals, so a sound whose object went this frame stops with it.
-  if (ownsMixer_) engine.hooks.endOfFrame = [&engine] { Audio::get().update(engine); };
-  if (window_) engine.hooks.draw = [this] { drawFrame(); };
-  engine.hooks.sampleInput = [this] {
+  RunSteps steps;
+  steps.input = [this] {
     input_->beginFrame();
     touch_->beginFrame();
   };
+  if (window_) steps.draw = [this] { drawFrame(); };
+  if (ownsMixer_) steps.endOfFrame = [&engine] { Audio::get().update(engine); };
+  wireFrame(engine, std::move(steps));
+  engine.setContentDir(contentDir_);
 
   int start = 0;
   try {
@@ -424,7 +427,7 @@ std::optional<int> RunContext::setupWindow() {
     say("cannot draw in the window: " + err);
     return kExitOther;
   }
-  const std::string content = opts_.contentDir.empty() ? HT_CONTENT_DIR : opts_.contentDir;
+  const std::string& content = contentDir_;
   uiRenderer_ = UiRenderer::create(window_->gles(), content, err);
   if (!uiRenderer_) {
     say("cannot draw the interface: " + err);
