@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/options.h"
 #include "app/runner.h"
+#include "platform/app/crash.h"
 
 int main(int argc, char** argv) {
   ht::RunOptions opts;
@@ -10,10 +12,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "herotrials: %s\n%s", err.c_str(), ht::usageText());
     return ht::kExitUsage;
   }
+  if (opts.version) {
+    std::printf("herotrials %s\n", ht::versionText());
+    return ht::kExitDone;
+  }
   if (opts.help) {
     std::fputs(ht::usageText(), stdout);
     return ht::kExitDone;
   }
+  ht::installCrashHandler(ht::logFolder(opts.dataDir));
   try {
     return ht::run(opts);
   } catch (const std::exception& e) {

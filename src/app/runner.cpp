@@ -1,4 +1,4 @@
-// The run. Sections: usage and argument parsing (parseArgs) · RunContext:
+// The run (the command line is app/options.cpp). Sections: RunContext:
 // set-up of services, sound, scene and window · drawing, screenshots and
 // stats · the loop · run().
 #include "app/runner.h"
@@ -17,10 +17,14 @@
 #include <SDL.h>
 
 #include "app/game_types.h"
+#include "app/options.h"
 #include "app/run_limits.h"
 #include "app/script.h"
+#include "platform/adsdk/ad_layout.h"
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
+#include "platform/app/paths.h"
+#include "platform/core/screen.h"
 #include "platform/app/settings.h"
 #include "platform/app/window.h"
 #include "platform/audio/audio.h"
@@ -41,45 +45,14 @@
 #include "platform/touch/touch.h"
 #include "platform/ui/pointer.h"
 
-#ifndef HT_CONTENT_DIR
-#define HT_CONTENT_DIR "content"
-#endif
-
 namespace ht {
-
-const char* usageText() {
-  return "usage: herotrials [--headless] [--data-dir DIR] [--scene NAME|INDEX] [--dt SECONDS]\n"
-         "                  [--frames N | --seconds S] [--script FILE] [--seed N] [--log FILE]\n"
-         "                  [--trace] [--offline] [--mute] [--content DIR] [--set KEY=VALUE]\n"
-         "                  [--window WxH] [--gles] [--stats] [--help]\n";
-}
 
 namespace {
 
-bool parseDouble(const std::string& s, double& out) {
-  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
-}
 template <class I>
 bool parseInt(const std::string& s, I& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
-std::string dtRangeText() { return "from " + numText(kMinDt) + " to " + numText(kMaxDt); }
-std::string framesRangeText() { return "from 0 to " + std::to_string(kMaxRunFrames); }
-
-// Empty when the frame time and the run's length are within the limits.
-std::string runLengthError(const RunOptions& o) {
-  if (!(o.dt >= kMinDt && o.dt <= kMaxDt)) return "--dt must be " + dtRangeText() + " seconds, not " + numText(o.dt);
-  if (o.frames && (*o.frames < 0 || *o.frames > kMaxRunFrames))
-    return "--frames must be " + framesRangeText() + ", not " + std::to_string(*o.frames);
-  if (o.seconds && !(*o.seconds >= 0 && std::isfinite(*o.seconds)))
-    return "--seconds must be a number of seconds of at least 0, not " + numText(*o.seconds);
-  if (o.seconds && framesFor(*o.seconds, o.dt) < 0)
-    return "--seconds " + numText(*o.seconds) + " at --dt " + numText(o.dt) + " is more than " +
-           std::to_string(kMaxRunFrames) + " frames";
-  return "";
 }
 
 void say(const std::string& text) {
@@ -90,87 +63,8 @@ void say(const std::string& text) {
 
 }  // namespace
 
-std::string parseArgs(int argc, const char* const* argv, RunOptions& o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string& out) -> std::string {
-      if (i + 1 >= argc) return a + " needs a value";
-      out = argv[++i];
-      return "";
-    };
-    std::string v, err;
-    if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--gles") {
-      o.gles = true;
-    } else if (a == "--stats") {
-      o.stats = true;
-    } else if (a == "--window") {
-      if (!(err = value(v)).empty()) return err;
-      std::size_t x = v.find('x');
-      int w = 0, h = 0;
-      if (x == std::string::npos || !parseInt(v.substr(0, x), w) || !parseInt(v.substr(x + 1), h) ||
-          w < kMinWindowSide || h < kMinWindowSide || w > kMaxWindowSide || h > kMaxWindowSide)
-        return "--window needs WIDTHxHEIGHT in pixels, each from " + std::to_string(kMinWindowSide) + " to " +
-               std::to_string(kMaxWindowSide) + ", not \"" + v + "\"";
-      o.windowWidth = w;
-      o.windowHeight = h;
-      o.windowGiven = true;
-    } else if (a == "--trace") {
-      o.trace = true;
-    } else if (a == "--offline") {
-      o.offline = true;
-    } else if (a == "--mute") {
-      o.mute = true;
-    } else if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--data-dir") {
-      if (!(err = value(o.dataDir)).empty()) return err;
-      if (o.dataDir.empty()) return "--data-dir needs a folder";
-    } else if (a == "--content") {
-      if (!(err = value(o.contentDir)).empty()) return err;
-    } else if (a == "--scene") {
-      if (!(err = value(v)).empty()) return err;
-      if (v.empty()) return "--scene needs a scene name or index";
-      o.scene = v;
-    } else if (a == "--dt") {
-      if (!(err = value(v)).empty()) return err;
-      if (!parseDouble(v, o.dt) || !(o.dt >= kMinDt && o.dt <= kMaxDt))
-        return "--dt needs a number of seconds " + dtRangeText() + ", not \"" + v + "\"";
-      o.dtGiven = true;
-    } else if (a == "--frames") {
-      if (!(err = value(v)).empty()) return err;
-      long long n = 0;
-      if (!parseInt(v, n) || n < 0 || n > kMaxRunFrames)
-        return "--frames needs a whole number of frames " + framesRangeText() + ", not \"" + v + "\"";
-      o.frames = n;
-    } else if (a == "--seconds") {
-      if (!(err = value(v)).empty()) return err;
-      double s = 0;
-      if (!parseDouble(v, s) || s < 0) return "--seconds needs a number of seconds, not \"" + v + "\"";
-      o.seconds = s;
-    } else if (a == "--script") {
-      if (!(err = value(o.scriptFile)).empty()) return err;
-    } else if (a == "--seed") {
-      if (!(err = value(v)).empty()) return err;
-      if (!parseInt(v, o.seed)) return "--seed needs a whole number, not \"" + v + "\"";
-    } else if (a == "--log") {
-      if (!(err = value(o.logFile)).empty()) return err;
-    } else if (a == "--set") {
-      if (!(err = value(v)).empty()) return err;
-      std::size_t eq = v.find('=');
-      if (eq == std::string::npos || eq == 0) return "--set needs KEY=VALUE, not \"" + v + "\"";
-      o.settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-    } else {
-      return "unknown argument \"" + a + "\"";
-    }
-  }
-  if (o.frames && o.seconds) return "--frames and --seconds cannot be used together";
-  if (o.headless && o.stats) return "--stats needs a windowed run (it reports what was drawn); leave out --headless";
-  if (o.headless && o.windowGiven) return "--window cannot be used with --headless";
-  if (o.headless && o.gles) return "--gles cannot be used with --headless";
-  // --dt may come after --seconds, so the length is checked once both are known.
-  return runLengthError(o);
+std::string logFolder(const std::string& dataDir) {
+  return (dataDir.empty() ? PrefStore::defaultDir() : dataDir) + "/logs";
 }
 
 namespace {
@@ -181,8 +75,7 @@ namespace {
 // global is left pointing at one that is gone.
 class RunContext {
  public:
-  explicit RunContext(const RunOptions& opts)
-      : opts_(opts), contentDir_(opts.contentDir.empty() ? HT_CONTENT_DIR : opts.contentDir) {}
+  explicit RunContext(const RunOptions& opts) : opts_(opts) {}
   ~RunContext();
   RunContext(const RunContext&) = delete;
   RunContext& operator=(const RunContext&) = delete;
@@ -196,6 +89,8 @@ class RunContext {
  private:
   std::optional<int> setupServices();
   std::optional<int> setupScene();
+  // The screen's density and the edges the interface keeps clear.
+  void setupScreen();
   void setupSound();
   std::optional<int> setupWindow();
   // The engine's draw step: the scene into the window's back buffer.
@@ -205,8 +100,9 @@ class RunContext {
   void logStats(double seconds, long long frames);
 
   const RunOptions& opts_;
-  const std::string contentDir_;  // --content, or the built-in content/
+  std::string content_;  // the content folder, found once
   bool ownsLogFile_ = false;
+  bool logIsFile_ = false;  // the log went to the save folder's file; the terminal has errors only
   bool ownsMixer_ = false;
   std::optional<Script> script_;
   std::optional<PrefStore> prefs_;
@@ -239,6 +135,8 @@ RunContext::~RunContext() {
   renderer_.reset();
   window_.reset();
   Scheduler::setCurrent(nullptr);
+  setScreenInsetsSource(nullptr);
+  setScreenDensity(1);
   ads::AdSdk::get().reset();  // also drops the clock that reads realTime_
   App::setCurrent(nullptr);
   TouchControls::setCurrent(nullptr);
@@ -250,18 +148,30 @@ RunContext::~RunContext() {
   Settings::get().clear();
   Log& log = Log::get();
   log.flush();
+  log.setEcho(nullptr);
   if (ownsLogFile_) log.close();
   log.setTrace(false);
 }
 
 std::optional<int> RunContext::setup() {
   Log& log = Log::get();
-  if (!opts_.logFile.empty()) {
+  if (!opts_.logFile.empty() && opts_.logFile != "-") {
     if (!log.openFile(opts_.logFile)) {
       std::fprintf(stderr, "herotrials: cannot write the log file %s\n", opts_.logFile.c_str());
       return kExitUsage;
     }
     ownsLogFile_ = true;
+  } else if (opts_.logFile.empty() && !opts_.headless && !opts_.verbose) {
+    // A player's terminal hears only what went wrong; the whole log is kept
+    // with the saves, the last few runs of it, for a report.
+    const std::string folder = logFolder(opts_.dataDir);
+    if (std::string path = log.openRotated(folder, "herotrials", kLogRunsKept); !path.empty()) {
+      ownsLogFile_ = true;
+      logIsFile_ = true;
+      log.setEcho(stderr);
+    } else {
+      std::fprintf(stderr, "herotrials: cannot write a log in %s; the log goes to the terminal\n", folder.c_str());
+    }
   }
   log.setTrace(opts_.trace);
 
@@ -269,6 +179,16 @@ std::optional<int> RunContext::setup() {
   if (std::string err = runLengthError(opts_); !err.empty()) {
     say(err);
     return kExitUsage;
+  }
+
+  {
+    std::string err;
+    std::optional<std::string> found = findContentDir(opts_.contentDir, err);
+    if (!found) {
+      say(err);
+      return kExitContent;
+    }
+    content_ = *found;
   }
 
   if (!opts_.scriptFile.empty()) {
@@ -306,7 +226,7 @@ std::optional<int> RunContext::setupServices() {
   Audio::get().reset();
   Settings& settings = Settings::get();
   settings.clear();
-  const std::string& content = contentDir_;
+  const std::string& content = content_;
   // An unreadable content folder (a path too long, a file) is the loader's to report.
   std::error_code ec;
   if (std::filesystem::exists(content + "/settings.json", ec)) {
@@ -349,6 +269,8 @@ std::optional<int> RunContext::setupServices() {
   }
   if (opts_.offline) app.setNetwork(false);
 
+  setupScreen();
+
   ads::AdSdk& adsdk = ads::AdSdk::get();
   adsdk.reset();
   adsdk.setClock([this] { return realTime_; });
@@ -360,12 +282,32 @@ std::optional<int> RunContext::setupServices() {
 // device is no reason to stop: the game goes on silent.
 void RunContext::setupSound() {
   if (opts_.headless || opts_.mute) return;
-  const std::string& content = contentDir_;
+  const std::string& content = content_;
   std::string err;
   if (Audio::get().openMixer(content + "/sounds", err))
     ownsMixer_ = true;
   else
     Log::get().error(err, "; playing without sound");
+}
+
+void RunContext::setupScreen() {
+  double dpi = opts_.dpi.value_or(160);
+#if defined(__ANDROID__) || defined(__IPHONEOS__)
+  // A phone reports its real density; a desktop screen is one pixel a dp.
+  float reported = 0;
+  if (!opts_.dpi && window_ && SDL_GetDisplayDPI(0, &reported, nullptr, nullptr) == 0 && reported > 0) dpi = reported;
+#endif
+  float perPoint = 1;  // a high-density desktop window has more pixels than points
+  if (window_) perPoint = window_->pixelsPerPoint();
+  setScreenDensity(static_cast<float>(dpi / 160.0) * perPoint);
+  // SDL 2 has no safe-area query of its own; --safe-area stands in for a notch.
+  const SafeAreaInsets safe = opts_.safeArea.value_or(SafeAreaInsets{});
+  setScreenInsetsSource([safe](int w, int h) {
+    const ScreenInsets ads = ads::reservedByBanners(w, h);
+    return ScreenInsets{std::max(ads.left, static_cast<float>(safe.left)), std::max(ads.top, static_cast<float>(safe.top)),
+                        std::max(ads.right, static_cast<float>(safe.right)),
+                        std::max(ads.bottom, static_cast<float>(safe.bottom))};
+  });
 }
 
 std::optional<int> RunContext::setupScene() {
@@ -384,7 +326,7 @@ std::optional<int> RunContext::setupScene() {
   if (window_) steps.draw = [this] { drawFrame(); };
   if (ownsMixer_) steps.endOfFrame = [&engine] { Audio::get().update(engine); };
   wireFrame(engine, std::move(steps));
-  engine.setContentDir(contentDir_);
+  engine.setContentDir(content_);
 
   int start = 0;
   try {
@@ -414,6 +356,7 @@ std::optional<int> RunContext::setupWindow() {
   WindowOptions wo;
   wo.width = opts_.windowWidth;
   wo.height = opts_.windowHeight;
+  wo.title = std::string("Hero Trials ") + versionText();
   const char* env = std::getenv("HT_GLES");
   wo.gles = opts_.gles || (env && std::string(env) == "1");
   std::string err;
@@ -427,7 +370,7 @@ std::optional<int> RunContext::setupWindow() {
     say("cannot draw in the window: " + err);
     return kExitOther;
   }
-  const std::string& content = contentDir_;
+  const std::string& content = content_;
   uiRenderer_ = UiRenderer::create(window_->gles(), content, err);
   if (!uiRenderer_) {
     say("cannot draw the interface: " + err);
@@ -438,8 +381,12 @@ std::optional<int> RunContext::setupWindow() {
     say("cannot draw the minimap and adverts: " + err);
     return kExitOther;
   }
-  std::fprintf(stderr, "herotrials: window %dx%d, %s\n", opts_.windowWidth, opts_.windowHeight,
-               window_->contextText().c_str());
+  const std::string opened = "window " + std::to_string(opts_.windowWidth) + "x" +
+                             std::to_string(opts_.windowHeight) + ", " + window_->contextText();
+  if (logIsFile_)
+    Log::get().line(opened);
+  else
+    std::fprintf(stderr, "herotrials: %s\n", opened.c_str());
   return std::nullopt;
 }
 

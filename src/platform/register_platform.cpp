@@ -22,6 +22,7 @@ void registerPlatformTypes() {
     r.add<Image>("Image");
     r.add<Button>("Button");
     r.add<RectLayout>("RectLayout");
+    r.add<VersionText>("VersionText");
     r.add<AudioSource>("AudioSource");
     r.add<MinimapController>("MinimapController");
     r.add<BehaviourAgent>("BehaviourAgent");

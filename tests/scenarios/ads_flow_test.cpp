@@ -177,13 +177,14 @@ std::vector<std::string> advertLines(const GameRun& run) {
 // button under it presses nothing), its close button does nothing during the
 // countdown, and a tap on it afterwards closes the video exactly as "ad close".
 TEST(RewardedVideoOnScreen, TapOnCloseAfterTheCountdownClosesItLikeAdClose) {
-  // 1280x720: one dp is 2 pixels, the close button spans 1176..1256 x 24..104.
+  // 1280x720: one dp is a pixel, the close button spans 1228..1268 x 12..52;
+  // BtnPlay sits under the banner's strip, around 640 348.
   const std::string show = "wait 2\ncall AdsManager AdsManager.ShowRewardedVideo\nframes 3\n";
-  const std::string early = "tap 1216 64\nframes 2\ntap 640 288\nframes 2\n";  // close, then BtnPlay
+  const std::string early = "tap 1248 32\nframes 2\ntap 640 348\nframes 2\n";  // close, then BtnPlay
   const std::string args = "--trace --window 1280x720 --dt 0.0166667 --scene MainMenu";
 
   const std::string d = freshDir("rewarded-tap-close");
-  GameRun tapped = runGame(d, args, show + early + "wait 5\ntap 1216 64\nframes 5\n", true);
+  GameRun tapped = runGame(d, args, show + early + "wait 5\ntap 1248 32\nframes 5\n", true);
   ASSERT_EQ(tapped.status, 0) << tapped.err;
   const std::string s = freshDir("rewarded-script-close");
   GameRun scripted = runGame(s, args, show + "frames 4\nwait 5\nad close\nframes 5\n", true);

@@ -84,7 +84,7 @@ inline std::string readFile(const std::string& path) {
 // sound device, so it needs neither a display nor a sound card.
 inline GameRun runGame(const std::string& dir, const std::string& args, const std::string& script = "",
                        bool windowed = false) {
-  std::string cmd = windowed ? "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(HT_BIN) + " --data-dir " + dir + "/data " + args
+  std::string cmd = windowed ? "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(HT_BIN) + " --log - --data-dir " + dir + "/data " + args
                              : std::string(HT_BIN) + " --headless --data-dir " + dir + "/data " + args;
   if (!script.empty()) {
     writeFile(dir + "/script.txt", script);

@@ -51,7 +51,7 @@ TEST(Sound, AWindowedLevelWithAJumpAndABombWritesSound) {
   test::writeFile(d + "/script.txt", "frames 5\nbutton Jump\nframes 30\nspawn ColorBomb at #Enemy1\nwait 1.5\n");
   const std::string raw = d + "/out.raw";
   std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " " +
-                    std::string(HT_BIN) + " --window 320x180 --trace --scene Challenge --data-dir " + d +
+                    std::string(HT_BIN) + " --log - --window 320x180 --trace --scene Challenge --data-dir " + d +
                     "/data --script " + d + "/script.txt >" + d + "/out.txt 2>" + d + "/err.txt";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << test::readFile(d + "/err.txt");
   const std::string log = test::readFile(d + "/out.txt");

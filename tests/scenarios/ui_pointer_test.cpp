@@ -73,7 +73,9 @@ TEST_P(TapLikeClick, TapOnTheButtonsBoxRunsItsClickList) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, TapLikeClick,
                          testing::Values(Screen{"Headless", "", false}, Screen{"Window16x9", "--window 640x360", true},
-                                         Screen{"Window20x9", "--window 800x360", true}),
+                                         Screen{"Window20x9", "--window 800x360", true},
+                                         Screen{"HeadlessNotch", "--safe-area 120,0,40,30", false},
+                                         Screen{"TallWindowNotch", "--window 360x640 --safe-area 0,48,0,24", true}),
                          [](const testing::TestParamInfo<Screen>& i) { return std::string(i.param.name); });
 
 TEST(UiRect, HiddenElementsAndBadCommandsAreReported) {
@@ -89,6 +91,31 @@ TEST(UiRect, HiddenElementsAndBadCommandsAreReported) {
   GameRun missing = runGame(d, "--scene MainMenu", "uirect Nowhere/AtAll\n");
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("script:1: no object matches \"Nowhere/AtAll\""), std::string::npos) << missing.err;
+}
+
+// The interface gives way to what it must not be under: the safe area at
+// once, the banner's strip from the moment the banner shows.
+TEST(UiRect, TheInterfaceKeepsClearOfTheSafeAreaAndTheBanner) {
+  struct Case {
+    const char* name;
+    const char* args;
+    const char* before;  // the menu panel's box before the banner loads, and after
+    const char* after;
+  };
+  const Case cases[] = {
+      {"Plain", "", "0 0 1280 720", "0 100 1280 620"},
+      {"Notch", "--safe-area 60,0,60,0", "60 0 1160 720", "60 100 1160 620"},
+      {"TallNotch", "--safe-area 0,130,0,0", "0 130 1280 590", "0 130 1280 590"},
+      {"Dense", "--dpi 320", "0 0 1280 720", "0 200 1280 520"},
+  };
+  for (const Case& c : cases) {
+    const std::string d = freshDir(std::string("uirect-room-") + c.name);
+    GameRun r = runGame(d, std::string("--scene MainMenu ") + c.args,
+                        "frames 1\nuirect Canvas/MainMenuPanel\nwait 2\nuirect Canvas/MainMenuPanel\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.has(std::string("uirect: Canvas/MainMenuPanel ") + c.before)) << c.name << "\n" << r.out;
+    EXPECT_TRUE(r.has(std::string("uirect: Canvas/MainMenuPanel ") + c.after)) << c.name << "\n" << r.out;
+  }
 }
 
 }  // namespace

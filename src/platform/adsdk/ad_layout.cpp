@@ -5,8 +5,37 @@
 
 namespace ht::ads {
 
-float dpScale(int width, int height) {
-  return static_cast<float>(std::max(std::min(width, height), 1)) / kPhoneWidthDp;
+float dpScale(int, int) { return screenDensity(); }
+
+ScreenInsets reservedBy(const std::vector<PixelRect>& boxes, int width, int height) {
+  const float W = static_cast<float>(std::max(width, 0)), H = static_cast<float>(std::max(height, 0));
+  ScreenInsets in;
+  for (const PixelRect& r : boxes) {
+    // Each box takes the strip across the window or the column down it that
+    // it touches, whichever leaves the interface more room.
+    ScreenInsets best = in;
+    float bestArea = -1;
+    auto consider = [&](ScreenInsets c) {
+      const float area = std::max(0.0f, W - c.left - c.right) * std::max(0.0f, H - c.top - c.bottom);
+      if (area > bestArea) {
+        bestArea = area;
+        best = c;
+      }
+    };
+    if (r.y <= 0) consider({in.left, std::max(in.top, r.y + r.h), in.right, in.bottom});
+    if (r.y + r.h >= H) consider({in.left, in.top, in.right, std::max(in.bottom, H - r.y)});
+    if (r.x <= 0) consider({std::max(in.left, r.x + r.w), in.top, in.right, in.bottom});
+    if (r.x + r.w >= W) consider({in.left, in.top, std::max(in.right, W - r.x), in.bottom});
+    in = best;  // a box in the middle (touching no edge) reserves nothing
+  }
+  return in;
+}
+
+ScreenInsets reservedByBanners(int width, int height) {
+  std::vector<PixelRect> boxes;
+  for (const BannerView* b : AdSdk::get().visibleBanners())
+    boxes.push_back(bannerRect(b->size(), b->position(), width, height));
+  return reservedBy(boxes, width, height);
 }
 
 PixelRect bannerRect(AdSize size, AdPosition position, int width, int height) {

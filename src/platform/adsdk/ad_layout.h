@@ -1,9 +1,12 @@
 #pragma once
 // Where the adverts sit on the window, in window pixels with the origin at the
-// top-left (as pointer events arrive). Sizes are the SDK's dp; one dp is the
-// window's short side / 360, as on a phone 360 dp wide held either way, but an
-// advert never grows past the window.
+// top-left (as pointer events arrive). Sizes are the SDK's dp, drawn at the
+// screen's density as a phone does (platform/core/screen.h), but an advert
+// never grows past the window.
+#include <vector>
+
 #include "platform/adsdk/adsdk.h"
+#include "platform/core/screen.h"
 
 namespace ht::ads {
 
@@ -13,13 +16,18 @@ struct PixelRect {
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-inline constexpr float kPhoneWidthDp = 360;
-
 // Window pixels per dp.
 float dpScale(int width, int height);
 
 // A banner view of that size at that position, in whole pixels.
 PixelRect bannerRect(AdSize size, AdPosition position, int width, int height);
+
+// The edges the interface leaves to these boxes so that none covers it: each
+// takes the strip across the window or the column down it at the edges it
+// touches, whichever leaves more room.
+ScreenInsets reservedBy(const std::vector<PixelRect>& boxes, int width, int height);
+// The same for the banner views on screen now.
+ScreenInsets reservedByBanners(int width, int height);
 
 // A full-screen advert's page: the whole window, a close button in its
 // top-right corner (40 dp, 12 dp from the edges) and a label block in the middle.

@@ -124,6 +124,13 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& o, std::string
   return w;
 }
 
+float GameWindow::pixelsPerPoint() const {
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  SDL_GL_GetDrawableSize(window_, &pw, &ph);
+  return w > 0 && pw > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.0f;
+}
+
 GameWindow::~GameWindow() {
   if (captured_) SDL_SetRelativeMouseMode(SDL_FALSE);
   if (context_) SDL_GL_DeleteContext(context_);

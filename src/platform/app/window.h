@@ -50,6 +50,8 @@ class GameWindow {
 
   // Drawable size in pixels (may differ from the window size on high-DPI screens).
   void drawableSize(int& w, int& h) const;
+  // Drawable pixels per window point (above 1 on a high-density desktop screen).
+  float pixelsPerPoint() const;
   void swap();
 
   // Reads every pending event into input, touch axes and app. Returns false

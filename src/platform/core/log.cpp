@@ -1,6 +1,10 @@
 #include "platform/core/log.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +87,40 @@ bool Log::openFile(const std::string& path) {
 
 void Log::close() { setSink(stdout); }
 
+std::string Log::openRotated(const std::string& folder, const std::string& base, int keep) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  auto nth = [&](int i) { return fs::path(folder) / (base + (i ? "." + std::to_string(i) : std::string()) + ".log"); };
+  fs::remove(nth(keep - 1), ec);
+  for (int i = keep - 2; i >= 0; --i) fs::rename(nth(i), nth(i + 1), ec);
+  const std::string path = nth(0).string();
+  return openFile(path) ? path : std::string();
+}
+
+void Log::setEcho(std::FILE* f) {
+  echo_ = f;
+  echoed_.clear();
+}
+
+void Log::echoLine(std::string_view text) {
+  if (text.rfind("error: ", 0) != 0 && text.rfind("warning: ", 0) != 0) return;
+  if (std::find(echoed_.begin(), echoed_.end(), text) != echoed_.end()) return;
+  echoed_.emplace_back(text);
+  std::fprintf(echo_, "herotrials: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+void Log::emergencyFlush() {
+  if (!sink_ || lineStart_ == 0) return;
+  const int fd = fileno(sink_);
+  std::size_t done = 0;
+  while (done < lineStart_) {
+    const ssize_t n = ::write(fd, buf_ + done, lineStart_ - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 void Log::writeOut(const char* p, std::size_t n) {
   if (sink_ && n) std::fwrite(p, 1, n, sink_);
 }
@@ -136,12 +174,14 @@ void Log::end() {
   append("\n", 1);
   if (inOverflow_) {
     if (capture_) captured_.emplace_back(overflow_.data(), overflow_.size() - 1);
+    if (echo_) echoLine(std::string_view(overflow_.data(), overflow_.size() - 1));
     writeOut(overflow_.data(), overflow_.size());
     overflow_.clear();
     inOverflow_ = false;
     return;
   }
   if (capture_) captured_.emplace_back(buf_ + lineStart_, used_ - lineStart_ - 1);
+  if (echo_) echoLine(std::string_view(buf_ + lineStart_, used_ - lineStart_ - 1));
   lineStart_ = used_;
 }
 
@@ -150,6 +190,7 @@ void Log::line(std::string_view text) {
     std::memcpy(buf_ + used_, text.data(), text.size());
     buf_[used_ + text.size()] = '\n';
     if (capture_) captured_.emplace_back(text);
+    if (echo_) echoLine(text);
     used_ += text.size() + 1;
     lineStart_ = used_;
     return;

@@ -33,6 +33,20 @@ class Log {
   // Closes a file opened by openFile; lines go to stdout again.
   void close();
 
+  // Opens `base`.log in `folder` (made if missing) after moving the earlier
+  // runs' logs one place back (`base`.1.log is the last run's), keeping
+  // `keep` runs in all. The path opened, or empty when it cannot be written.
+  std::string openRotated(const std::string& folder, const std::string& base, int keep);
+
+  // Where the lines that matter to a player (errors and warnings) go besides
+  // the log, each distinct text once: the terminal of a run whose log is a
+  // file. Null (the default) sends nothing.
+  void setEcho(std::FILE* f);
+
+  // From a signal handler: writes the complete lines held in memory with
+  // plain write(2); allocates nothing and takes no lock.
+  void emergencyFlush();
+
   void setTrace(bool on) { trace_ = on; }
   bool tracing() const { return trace_; }
 
@@ -49,6 +63,10 @@ class Log {
   template <class... P>
   void error(const P&... parts) {
     write("error: ", parts...);
+  }
+  template <class... P>
+  void warning(const P&... parts) {
+    write("warning: ", parts...);
   }
   template <class... P>
   void trace(const P&... parts) {
@@ -98,6 +116,7 @@ class Log {
   void putUInt(unsigned long long v);
   void spill(std::size_t n);
   void writeOut(const char* p, std::size_t n);
+  void echoLine(std::string_view text);
 
   static constexpr std::size_t kBuf = 1 << 16;
   char buf_[kBuf];
@@ -110,6 +129,8 @@ class Log {
   bool trace_ = false;
   bool capture_ = false;
   std::vector<std::string> captured_;
+  std::FILE* echo_ = nullptr;
+  std::vector<std::string> echoed_;
 };
 
 }  // namespace ht

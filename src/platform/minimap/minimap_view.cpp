@@ -19,10 +19,11 @@ std::optional<MinimapView> minimapView(const Engine& e, int width, int height) {
   if (!map) return std::nullopt;
 
   const float s = uiScale(width, height);
+  const UiRect area = uiArea(width, height);
   MinimapView v;
   v.size = std::round(kMinimapSize * s);
-  v.x = std::round(kMinimapLeft * s);
-  v.y = std::round(kMinimapTop * s);
+  v.x = std::round(area.x + kMinimapLeft * s);
+  v.y = std::round(area.y + kMinimapTop * s);
   v.centre = {v.x + v.size / 2, v.y + v.size / 2};
   const float zoom = map->zoom > 0 ? map->zoom : 1.0f;
   v.metresAcross = 2 * std::max(map->height, 1.0f) * std::tan(glm::radians(30.0f)) / zoom;

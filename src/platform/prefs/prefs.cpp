@@ -1,5 +1,6 @@
 #include "platform/prefs/prefs.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -411,9 +412,21 @@ PrefStore& PrefStore::current() {
 void PrefStore::setCurrent(PrefStore* store) { g_current = store; }
 
 std::string PrefStore::defaultDir() {
+  // SDL reads XDG_DATA_HOME as it stands; the XDG rules say a relative (or
+  // empty) one is invalid and must be ignored, so HOME decides then.
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  // Relative values are invalid by the XDG rules and must be ignored.
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/herotrials";
+  if (xdg && xdg[0] != '/') {
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) return std::string(home) + "/.local/share/herotrials";
+    return "./herotrials-data";
+  }
+  // The platform's own save folder (made if missing): on Linux the XDG data folder.
+  if (char* p = SDL_GetPrefPath("", "herotrials")) {
+    std::string dir(p);
+    SDL_free(p);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+  }
   const char* home = std::getenv("HOME");
   if (home && home[0]) return std::string(home) + "/.local/share/herotrials";
   return "./herotrials-data";

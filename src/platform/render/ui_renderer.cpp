@@ -1,4 +1,5 @@
 #include "platform/render/ui_renderer.h"
+#include "platform/ui/text_metrics.h"
 
 #include <stb_image.h>
 #include <stb_truetype.h>
@@ -85,31 +86,6 @@ bool readFile(const std::string& path, std::vector<unsigned char>& out) {
   if (!in) return false;
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !out.empty();
-}
-
-// Bad bytes read as U+FFFD, so a broken text still shows where it broke.
-std::vector<char32_t> decodeUtf8(const std::string& s) {
-  std::vector<char32_t> out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int n = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    char32_t cp = n == 0 ? b : n == 1 ? (b & 0x1F) : n == 2 ? (b & 0x0F) : (b & 0x07);
-    bool ok = n >= 0 && i + static_cast<std::size_t>(n) < s.size();
-    for (int k = 1; ok && k <= n; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-      if ((c >> 6) != 2) ok = false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (!ok) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += static_cast<std::size_t>(n) + 1;
-  }
-  return out;
 }
 
 class GlUiRenderer final : public UiRenderer {
@@ -363,37 +339,10 @@ class GlUiRenderer final : public UiRenderer {
     const std::vector<char32_t> cps = decodeUtf8(t.text);
 
     // Lines: breaks where the text has them, and at spaces before the box's edge.
-    struct Line {
-      std::size_t from, to;
-      float width;
-    };
-    std::vector<Line> lines;
-    auto advanceOf = [&](char32_t cp) {
+    const std::vector<TextLine> lines = wrapLines(cps, r.w, [&](char32_t cp) {
       const Glyph* g = glyph(font, px, cp);
       return g ? g->advance : 0.0f;
-    };
-    std::size_t start = 0;
-    while (start <= cps.size()) {
-      float w = 0;
-      std::size_t i = start, lastSpace = SIZE_MAX;
-      float widthAtSpace = 0;
-      for (; i < cps.size() && cps[i] != U'\n'; ++i) {
-        const float a = advanceOf(cps[i]);
-        if (cps[i] == U' ') {
-          lastSpace = i;
-          widthAtSpace = w;
-        }
-        if (w + a > r.w && lastSpace != SIZE_MAX && cps[i] != U' ') break;
-        w += a;
-      }
-      if (i < cps.size() && cps[i] != U'\n') {
-        lines.push_back({start, lastSpace, widthAtSpace});
-        start = lastSpace + 1;
-      } else {
-        lines.push_back({start, i, w});
-        start = i + 1;
-      }
-    }
+    });
 
     const float ascent = static_cast<float>(f.ascent) * s;
     const float textH = lineH * static_cast<float>(lines.size()) - static_cast<float>(f.lineGap) * s;
@@ -405,7 +354,7 @@ class GlUiRenderer final : public UiRenderer {
       const float off = pass == 0 ? drop : 0.0f;
       const glm::vec4 col = pass == 0 ? shade : c;
       float lineTop = baseline;
-      for (const Line& l : lines) {
+      for (const TextLine& l : lines) {
         float x = t.alignment == TextAlign::Left    ? r.x
                   : t.alignment == TextAlign::Right ? r.x + r.w - l.width
                                                     : r.x + (r.w - l.width) * 0.5f;

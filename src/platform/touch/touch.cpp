@@ -1,5 +1,7 @@
 #include "platform/touch/touch.h"
 
+#include "platform/core/screen.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -201,10 +203,32 @@ void TouchControls::setScreen(int w, int h) {
 TouchControl* TouchControls::controlAt(glm::vec2 p) const {
   if (muted()) return nullptr;
   const auto& all = TouchControl::all();
-  // The last in scene order is drawn on top, so it takes the finger.
-  for (auto it = all.rbegin(); it != all.rend(); ++it)
-    if ((*it)->shown() && touchRectOf((*it)->gameObject(), screenW_, screenH_).contains(p)) return *it;
-  return nullptr;
+  // The last in scene order is drawn on top, so it takes the finger. A control
+  // drawn smaller than a fingertip takes it that far around its middle too,
+  // before a large area under it (the look area, a stick) does.
+  const float reach = kMinTouchDp * screenDensity() * 0.5f;
+  TouchControl* hit = nullptr;
+  TouchControl* near = nullptr;
+  float hitSide = 0, nearest = 0;
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    if (!(*it)->shown()) continue;
+    const ScreenRect r = touchRectOf((*it)->gameObject(), screenW_, screenH_);
+    if (r.contains(p)) {
+      if (!hit) {
+        hit = *it;
+        hitSide = std::min(r.w, r.h);
+      }
+      continue;
+    }
+    const glm::vec2 d = glm::abs(p - r.centre());
+    if (r.w > 0 && r.h > 0 && d.x <= std::max(r.w * 0.5f, reach) && d.y <= std::max(r.h * 0.5f, reach) &&
+        (!near || glm::dot(d, d) < nearest)) {
+      near = *it;
+      nearest = glm::dot(d, d);
+    }
+  }
+  if (hit && (!near || hitSide < 4 * reach)) return hit;
+  return near;
 }
 
 glm::vec2 TouchControls::fingerAt(long long id) const {

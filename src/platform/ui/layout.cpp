@@ -3,15 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/screen.h"
 #include "platform/core/engine.h"
 #include "platform/ui/ui.h"
 
 namespace ht {
 
+UiRect uiArea(int windowW, int windowH) {
+  const ScreenInsets in = screenInsets(windowW, windowH);
+  const float W = static_cast<float>(windowW), H = static_cast<float>(windowH);
+  const float left = std::clamp(in.left, 0.0f, W), top = std::clamp(in.top, 0.0f, H);
+  return {left, top, std::max(0.0f, W - left - std::max(0.0f, in.right)),
+          std::max(0.0f, H - top - std::max(0.0f, in.bottom))};
+}
+
 float uiScale(int windowW, int windowH) {
-  const float sx = static_cast<float>(windowW) / kUiRefWidth;
-  const float sy = static_cast<float>(windowH) / kUiRefHeight;
-  return std::max(0.0f, std::min(sx, sy));
+  const UiRect a = uiArea(windowW, windowH);
+  return std::max(0.0f, std::min(a.w / kUiRefWidth, a.h / kUiRefHeight));
 }
 
 namespace {
@@ -66,8 +74,8 @@ std::optional<UiRect> uiRectOf(const GameObject& o, int windowW, int windowH) {
     if (&t->gameObject() == &canvas->gameObject()) break;
   }
   const float scale = uiScale(windowW, windowH);
-  UiRect r{0, 0, static_cast<float>(windowW), static_cast<float>(windowH)};
-  // The canvas itself is the whole screen, whatever layout it carries.
+  UiRect r = uiArea(windowW, windowH);
+  // The canvas itself is the whole interface area, whatever layout it carries.
   for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) r = place(r, (*it)->GetComponent<RectLayout>(), scale);
   return r;
 }
@@ -80,7 +88,7 @@ std::vector<UiElement> layoutUi(const Engine& e, int windowW, int windowH) {
     return a->GetComponent<Canvas>()->sortOrder < b->GetComponent<Canvas>()->sortOrder;
   });
   const float scale = uiScale(windowW, windowH);
-  const UiRect screen{0, 0, static_cast<float>(windowW), static_cast<float>(windowH)};
+  const UiRect screen = uiArea(windowW, windowH);
   std::vector<UiElement> out;
   for (GameObject* c : canvases) {
     const Canvas* canvas = c->GetComponent<Canvas>();
@@ -100,17 +108,34 @@ bool catchesPointer(const GameObject& o) {
 
 Button* buttonAt(const Engine& e, float x, float y, int windowW, int windowH) {
   const std::vector<UiElement> els = layoutUi(e, windowW, windowH);
+  // A button drawn smaller than a fingertip still takes presses that far
+  // around its middle, unless something it is under catches them first; of
+  // several, the one whose middle is nearest.
+  const float reach = kMinTouchDp * screenDensity() * 0.5f;
+  Button* near = nullptr;
+  float nearest = 0;
   for (auto it = els.rbegin(); it != els.rend(); ++it) {
-    if (!catchesPointer(*it->object) || !it->rect.contains(x, y)) continue;
+    if (!catchesPointer(*it->object)) continue;
+    if (!it->rect.contains(x, y)) {
+      Button* b = it->object->GetComponent<Button>();
+      const UiRect& r = it->rect;
+      const float hw = std::max(r.w * 0.5f, reach), hh = std::max(r.h * 0.5f, reach);
+      const float dx = std::fabs(x - r.centerX()), dy = std::fabs(y - r.centerY());
+      if (b && b->enabled() && b->clickable() && dx < hw && dy < hh && (!near || dx * dx + dy * dy < nearest)) {
+        near = b;
+        nearest = dx * dx + dy * dy;
+      }
+      continue;
+    }
     // The press goes to the nearest button at or above what caught it, within its canvas.
     for (const Transform* t = &it->object->transform(); t; t = t->parent()) {
       GameObject& g = t->gameObject();
-      if (Button* b = g.GetComponent<Button>(); b && b->enabled()) return b->clickable() ? b : nullptr;
+      if (Button* b = g.GetComponent<Button>(); b && b->enabled()) return b->clickable() ? b : near;
       if (&g == &it->canvas->gameObject()) break;
     }
-    return nullptr;
+    return near;
   }
-  return nullptr;
+  return near;
 }
 
 }  // namespace ht

@@ -25,7 +25,11 @@ struct UiRect {
   friend bool operator==(const UiRect&, const UiRect&) = default;
 };
 
-// Window pixels per layout pixel.
+// Where the interface lays out: the window less the edges it keeps clear
+// (platform/core/screen.h: safe areas and the adverts on screen).
+UiRect uiArea(int windowW, int windowH);
+
+// Window pixels per layout pixel: the reference screen fitted into the area.
 float uiScale(int windowW, int windowH);
 
 // The canvas an element draws with: its outermost enclosing Canvas, or null.
@@ -50,7 +54,9 @@ std::vector<UiElement> layoutUi(const Engine& e, int windowW, int windowH);
 // The clickable button a pointer at (x, y) presses, or null. Images and
 // buttons catch the pointer (texts do not); the topmost one under the
 // point decides, handing the press to the nearest button at or above it,
-// so a panel over a button keeps it from being pressed through.
+// so a panel over a button keeps it from being pressed through. A button
+// smaller than a fingertip (kMinTouchDp) also takes a press that near its
+// middle when nothing under the point is a button.
 Button* buttonAt(const Engine& e, float x, float y, int windowW, int windowH);
 
 }  // namespace ht

@@ -1,5 +1,6 @@
 #include "platform/ui/ui.h"
 
+#include "platform/core/version.h"
 #include "platform/core/log.h"
 
 namespace ht {
@@ -103,6 +104,16 @@ void RectLayout::describe(TypeBuilder<RectLayout>& t) {
       .field("pivot", &RectLayout::pivot)
       .field("offset", &RectLayout::offset)
       .field("size", &RectLayout::size);
+}
+
+}  // namespace ht
+
+namespace ht {
+
+void VersionText::describe(TypeBuilder<VersionText>& t) { t.field("prefix", &VersionText::prefix); }
+
+void VersionText::Start() {
+  if (Text* label = gameObject().GetComponent<Text>()) label->setText(prefix + gameVersion());
 }
 
 }  // namespace ht

@@ -77,4 +77,13 @@ class RectLayout : public Component {
   glm::vec2 size{100, 30};       // pixels
 };
 
+// Shows the game's version in the Text on its object, after `prefix`
+// (the help screen names the build a player reports a fault against).
+class VersionText : public Component {
+ public:
+  static void describe(TypeBuilder<VersionText>& t);
+  void Start() override;
+  std::string prefix = "Version ";
+};
+
 }  // namespace ht

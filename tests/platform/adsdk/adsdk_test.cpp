@@ -497,53 +497,83 @@ TEST_F(AdSdkTest, ScriptAdCloseClosesTheAdvertOnScreen) {
 struct BannerCase {
   const char* name;
   int width, height;
+  float density;  // window pixels per dp
   AdSize size;
   AdPosition position;
   PixelRect want;
 };
 void PrintTo(const BannerCase& c, std::ostream* os) { *os << c.name; }
 
-class BannerLayout : public testing::TestWithParam<BannerCase> {};
+class BannerLayout : public testing::TestWithParam<BannerCase> {
+ protected:
+  void TearDown() override { setScreenDensity(1); }
+};
 
 TEST_P(BannerLayout, SitsAtItsPositionInWindowPixels) {
   const BannerCase& c = GetParam();
+  setScreenDensity(c.density);
   EXPECT_EQ(bannerRect(c.size, c.position, c.width, c.height), c.want);
 }
 
-// One dp is the short side / 360: 2 px in 1280x720, 3 px in a 1080x1920 phone.
+// A dp is a pixel on a desktop screen and three on a 480 dpi phone.
 INSTANTIATE_TEST_SUITE_P(
     Windows, BannerLayout,
     testing::Values(
-        BannerCase{"BannerTopLandscape", 1280, 720, {320, 100}, AdPosition::Top, {320, 0, 640, 200}},
-        BannerCase{"RectangleBottomLeftLandscape", 1280, 720, kMediumRectangle, AdPosition::BottomLeft,
-                   {0, 220, 600, 500}},
-        BannerCase{"BannerTopPortraitPhone", 1080, 1920, {320, 100}, AdPosition::Top, {60, 0, 960, 300}},
-        BannerCase{"RectangleBottomLeftPortraitPhone", 1080, 1920, kMediumRectangle, AdPosition::BottomLeft,
+        BannerCase{"BannerTopLandscape", 1280, 720, 1, {320, 100}, AdPosition::Top, {480, 0, 320, 100}},
+        BannerCase{"RectangleBottomLeftLandscape", 1280, 720, 1, kMediumRectangle, AdPosition::BottomLeft,
+                   {0, 470, 300, 250}},
+        BannerCase{"BannerTopPortraitPhone", 1080, 1920, 3, {320, 100}, AdPosition::Top, {60, 0, 960, 300}},
+        BannerCase{"RectangleBottomLeftPortraitPhone", 1080, 1920, 3, kMediumRectangle, AdPosition::BottomLeft,
                    {0, 1170, 900, 750}},
-        BannerCase{"SmallBannerBottomRight", 480, 270, kBannerSize, AdPosition::BottomRight,
-                   {240, 232, 240, 38}},
-        BannerCase{"CenterOddWindow", 481, 271, kBannerSize, AdPosition::Center, {120, 117, 241, 38}},
+        BannerCase{"BannerTopLandscapePhone", 2400, 1080, 2.75f, {320, 100}, AdPosition::Top, {760, 0, 880, 275}},
+        BannerCase{"SmallBannerBottomRight", 480, 270, 1, kBannerSize, AdPosition::BottomRight,
+                   {160, 220, 320, 50}},
+        BannerCase{"CenterOddWindow", 481, 271, 1, kBannerSize, AdPosition::Center, {81, 111, 320, 50}},
         // A strip too wide for the window shrinks to fit it, never past its edges.
-        BannerCase{"TooWideShrinksToFit", 400, 360, AdSize{728, 90}, AdPosition::TopRight, {0, 0, 400, 49}}),
+        BannerCase{"TooWideShrinksToFit", 400, 360, 1, AdSize{728, 90}, AdPosition::TopRight, {0, 0, 400, 49}}),
     [](const testing::TestParamInfo<BannerCase>& i) { return std::string(i.param.name); });
+
+// The interface gives up the strip or column an advert sits in, whichever
+// leaves it more room, so no advert covers any of it.
+TEST(AdvertRoom, EachBoxTakesTheStripOrColumnThatLeavesMoreRoom) {
+  struct Case {
+    const char* name;
+    int w, h;
+    std::vector<PixelRect> boxes;
+    ScreenInsets want;
+  };
+  const Case cases[] = {
+      {"NothingOnScreen", 1280, 720, {}, {}},
+      {"BannerTop", 1280, 720, {{480, 0, 320, 100}}, {0, 100, 0, 0}},
+      {"RectangleBottomLeftLandscape", 1280, 720, {{0, 470, 300, 250}}, {300, 0, 0, 0}},
+      {"RectangleBottomLeftPortrait", 720, 1280, {{0, 1030, 300, 250}}, {0, 0, 0, 250}},
+      {"BannerAndRectangle", 1280, 720, {{480, 0, 320, 100}, {0, 470, 300, 250}}, {300, 100, 0, 0}},
+      {"BottomRightBanner", 480, 270, {{160, 220, 320, 50}}, {0, 0, 0, 50}},
+      {"CentredBoxTouchesNoEdge", 481, 271, {{81, 111, 320, 50}}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reservedBy(c.boxes, c.w, c.h), c.want) << c.name;
+}
 
 TEST(PageLayout, CoversTheWindowWithTheCloseButtonTopRight) {
   struct Case {
     int w, h;
+    float density;
     PixelRect close;
   };
-  for (const Case& c : {Case{1280, 720, {1176, 24, 80, 80}}, Case{480, 270, {441, 9, 30, 30}},
-                        Case{1080, 1920, {924, 36, 120, 120}}}) {
+  for (const Case& c : {Case{1280, 720, 1, {1228, 12, 40, 40}}, Case{480, 270, 1, {428, 12, 40, 40}},
+                        Case{1080, 1920, 3, {924, 36, 120, 120}}}) {
+    setScreenDensity(c.density);
     const PageLayout l = pageLayout(c.w, c.h);
     EXPECT_EQ(l.page, (PixelRect{0, 0, float(c.w), float(c.h)})) << c.w << "x" << c.h;
     EXPECT_EQ(l.closeButton, c.close) << c.w << "x" << c.h;
     EXPECT_TRUE(l.page.contains(l.label.x, l.label.y));
     EXPECT_TRUE(l.page.contains(l.label.x + l.label.w - 1, l.label.y + l.label.h - 1));
   }
+  setScreenDensity(1);
 }
 
 // The centre of the close button of a 1280x720 window, and a point off it.
-constexpr float kCloseX = 1216, kCloseY = 64;
+constexpr float kCloseX = 1248, kCloseY = 32;
 constexpr int kW = 1280, kH = 720;
 
 TEST_F(AdSdkTest, RewardedPageClosesByTapOnlyAfterItsCountdown) {
@@ -622,14 +652,14 @@ TEST_F(AdSdkTest, TapOnAVisibleBannerOpensItsPage) {
   EXPECT_FALSE(sdk().tap(100, 600, kW, kH)) << "the hidden rectangle takes nothing";
   EXPECT_EQ(logged("trace: ads banner click"), 0u);
 
-  EXPECT_TRUE(sdk().tap(640, 100, kW, kH));
+  EXPECT_TRUE(sdk().tap(640, 50, kW, kH));
   pumpAt(clock);
   EXPECT_EQ(logged("trace: ads banner opened"), 1u);
   auto page = sdk().coverPage();
   ASSERT_TRUE(page);
   EXPECT_EQ(page->kind, "banner");
   EXPECT_EQ(page->unit, "unit-b");
-  EXPECT_TRUE(sdk().tap(640, 100, kW, kH)) << "the page is over the banner now";
+  EXPECT_TRUE(sdk().tap(640, 50, kW, kH)) << "the page is over the banner now";
   EXPECT_EQ(logged("trace: ads banner click"), 1u);
   EXPECT_TRUE(sdk().tap(kCloseX, kCloseY, kW, kH));
   pumpAt(clock);

@@ -203,3 +203,59 @@ TEST(LogProcess, PendingLinesReachTheFileWhenTheProcessExits) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// Seven runs into one folder: the last five stay, newest first, each whole.
+TEST(LogRotation, KeepsTheLastRunsNewestFirst) {
+  const fs::path dir = test::freshTestDir("log") / "logs";
+  for (int run = 1; run <= 7; ++run) {
+    Log log;
+    const std::string path = log.openRotated(dir.string(), "game", 5);
+    ASSERT_EQ(path, (dir / "game.log").string());
+    log.write("run ", run);
+    log.flush();
+  }
+  EXPECT_EQ(readAll(dir / "game.log"), "run 7\n");
+  for (int back = 1; back <= 4; ++back)
+    EXPECT_EQ(readAll(dir / ("game." + std::to_string(back) + ".log")), "run " + std::to_string(7 - back) + "\n");
+  int files = 0;
+  for ([[maybe_unused]] auto& f : fs::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 5);
+  Log blocked;
+  EXPECT_EQ(blocked.openRotated((dir / "game.log").string(), "x", 5), "") << "a file where the folder should be";
+}
+
+// The terminal of a player hears each error and warning once, and nothing else.
+TEST(LogEcho, SendsEachErrorAndWarningOnce) {
+  const fs::path dir = test::freshTestDir("log");
+  std::FILE* echo = std::fopen((dir / "terminal.txt").c_str(), "w+");
+  ASSERT_TRUE(echo);
+  Log log;
+  ASSERT_TRUE(log.openFile((dir / "all.log").string()));
+  log.setEcho(echo);
+  for (int frame = 0; frame < 3; ++frame) {
+    log.line("Player helth dec work properly False");
+    log.error("GameManager.Update: TotalCoins is missing");
+    log.write("Targets ", frame);
+  }
+  log.warning("sound ", "jump.wav", " not found");
+  log.line(std::string(100000, 'e'));  // a long line that is no error
+  log.error(std::string(70000, 'x'));  // one longer than the buffer
+  log.line("error: GameManager.Update: TotalCoins is missing");
+  log.setEcho(nullptr);
+  log.error("after the echo ended");
+  log.flush();
+  std::fflush(echo);
+  std::fclose(echo);
+  EXPECT_EQ(readAll(dir / "terminal.txt"),
+            "herotrials: error: GameManager.Update: TotalCoins is missing\n"
+            "herotrials: warning: sound jump.wav not found\n"
+            "herotrials: error: " + std::string(70000, 'x') + "\n");
+  EXPECT_NE(readAll(dir / "all.log").find("Targets 2\nwarning: sound jump.wav"), std::string::npos)
+      << "the log itself keeps every line";
+}
+
+}  // namespace
+}  // namespace ht

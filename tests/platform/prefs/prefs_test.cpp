@@ -420,16 +420,18 @@ TEST_F(PrefsTest, ObserverSeesEveryCall) {
 }
 
 TEST_F(PrefsTest, DefaultDirFollowsTheUsersDataFolder) {
+  // The platform's save folder is made when asked for, so the homes are ours.
+  const std::string xdgDir = dir_ + "/xdg", homeDir = dir_ + "/home";
   struct Case {
     const char* xdg;
     const char* home;
-    const char* want;
+    std::string want;
   };
   const Case cases[] = {
-      {"/data/xdg", "/home/p", "/data/xdg/herotrials"},
-      {"relative/xdg", "/home/p", "/home/p/.local/share/herotrials"},
-      {"", "/home/p", "/home/p/.local/share/herotrials"},
-      {nullptr, "/home/p", "/home/p/.local/share/herotrials"},
+      {xdgDir.c_str(), homeDir.c_str(), xdgDir + "/herotrials"},
+      {"relative/xdg", homeDir.c_str(), homeDir + "/.local/share/herotrials"},
+      {"", homeDir.c_str(), homeDir + "/.local/share/herotrials"},
+      {nullptr, homeDir.c_str(), homeDir + "/.local/share/herotrials"},
       {nullptr, nullptr, "./herotrials-data"},
   };
   auto saved = [](const char* name) {
@@ -441,7 +443,7 @@ TEST_F(PrefsTest, DefaultDirFollowsTheUsersDataFolder) {
   for (const auto& c : cases) {
     put("XDG_DATA_HOME", c.xdg);
     put("HOME", c.home);
-    EXPECT_EQ(PrefStore::defaultDir(), c.want);
+    EXPECT_EQ(PrefStore::defaultDir(), c.want) << (c.xdg ? c.xdg : "(no XDG_DATA_HOME)");
   }
   put("XDG_DATA_HOME", xdg ? xdg->c_str() : nullptr);
   put("HOME", home ? home->c_str() : nullptr);

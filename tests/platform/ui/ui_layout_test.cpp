@@ -1,5 +1,6 @@
 #include "platform/ui/layout.h"
 
+#include "platform/core/screen.h"
 #include "platform/core/content.h"
 #include "platform/ui/pointer.h"
 
@@ -265,6 +266,79 @@ TEST_F(UiLayoutTest, TextLooksAreReadAndABadAlignmentIsAContentError) {
     EXPECT_NE(e.message.find("alignment must be \"left\", \"center\" or \"right\", not \"middle\""), std::string::npos)
         << e.message;
     EXPECT_EQ(e.line, 1);
+  }
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+class UiAreaTest : public testing_platform::SceneTest {
+ protected:
+  void TearDown() override {
+    setScreenInsetsSource(nullptr);
+    setScreenDensity(1);
+    testing_platform::SceneTest::TearDown();
+  }
+};
+
+// A notch, rounded corners or an advert's strip: the interface lays out in
+// what is left, corners at the area's corners, scaled to fit it.
+TEST_F(UiAreaTest, TheInterfaceLaysOutInTheWindowLessItsKeptEdges) {
+  load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "TopLeft", "components": [{"type": "RectLayout", "anchor": [0, 1], "pivot": [0, 1], "size": [100, 50]}]},
+    {"name": "BottomRight", "components": [{"type": "RectLayout", "anchor": [1, 0], "pivot": [1, 0], "size": [100, 50]}]}
+  ]}]})");
+  struct Case {
+    const char* name;
+    int w, h;
+    ScreenInsets keep;
+    UiRect area, topLeft, bottomRight;
+  };
+  const Case cases[] = {
+      {"Nothing", 1280, 720, {}, {0, 0, 1280, 720}, {0, 0, 100, 50}, {1180, 670, 100, 50}},
+      {"NotchLeftAndBanner", 1380, 780, {100, 60, 0, 0}, {100, 60, 1280, 720}, {100, 60, 100, 50}, {1280, 730, 100, 50}},
+      {"StripHalvesTheHeight", 1280, 720, {0, 360, 0, 0}, {0, 360, 1280, 360}, {0, 360, 50, 25}, {1230, 695, 50, 25}},
+      {"EveryEdge", 1320, 760, {20, 20, 20, 20}, {20, 20, 1280, 720}, {20, 20, 100, 50}, {1200, 690, 100, 50}},
+  };
+  for (const Case& c : cases) {
+    setScreenInsetsSource([&c](int, int) { return c.keep; });
+    EXPECT_EQ(uiArea(c.w, c.h), c.area) << c.name;
+    EXPECT_EQ(uiRectOf(*engine_->findPath("Canvas/TopLeft"), c.w, c.h), c.topLeft) << c.name;
+    EXPECT_EQ(uiRectOf(*engine_->findPath("Canvas/BottomRight"), c.w, c.h), c.bottomRight) << c.name;
+    const std::vector<UiElement> els = layoutUi(*engine_, c.w, c.h);
+    ASSERT_FALSE(els.empty());
+    EXPECT_EQ(els.front().rect, c.area) << c.name << ": the canvas is the area";
+  }
+}
+
+// A button drawn smaller than a fingertip (48 dp) still takes a finger
+// landing that near its middle; of two, the nearer; never through a button.
+TEST_F(UiAreaTest, SmallButtonsTakePressesAFingertipAround) {
+  load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Panel", "components": [{"type": "RectLayout", "size": [1280, 720]}, {"type": "Image"}]},
+    {"name": "A", "components": [{"type": "RectLayout", "anchor": [0, 0.5], "offset": [100, 0], "size": [30, 30]}, {"type": "Image"}, {"type": "Button"}]},
+    {"name": "B", "components": [{"type": "RectLayout", "anchor": [0, 0.5], "offset": [140, 0], "size": [30, 30]}, {"type": "Image"}, {"type": "Button"}]},
+    {"name": "Big", "components": [{"type": "RectLayout", "anchor": [0, 0.5], "offset": [400, 0], "size": [100, 100]}, {"type": "Image"}, {"type": "Button"}]}
+  ]}]})");
+  Button* a = engine_->findPath("Canvas/A")->GetComponent<Button>();
+  Button* b = engine_->findPath("Canvas/B")->GetComponent<Button>();
+  Button* big = engine_->findPath("Canvas/Big")->GetComponent<Button>();
+  struct Case {
+    float density, x, y;
+    Button* want;
+  };
+  // A spans 85..115 x 345..375 (centre 100, 360), B 125..155, Big 350..450 x 310..410.
+  const Case cases[] = {
+      {1, 100, 360, a},   {1, 100, 382, a},       {1, 100, 386, nullptr}, {1, 78, 360, a},
+      {1, 119, 360, a},   {1, 121, 360, b},       {1, 100, 300, nullptr}, {1, 345, 360, nullptr},
+      {1, 351, 360, big}, {2, 100, 405, a},       {2, 100, 410, nullptr}, {2, 60, 360, a},
+  };
+  for (const Case& c : cases) {
+    setScreenDensity(c.density);
+    EXPECT_EQ(buttonAt(*engine_, c.x, c.y, 1280, 720), c.want) << c.x << " " << c.y << " at " << c.density << " px/dp";
   }
 }
 
