@@ -100,6 +100,8 @@ void HeroCtrl::describe(TypeBuilder<HeroCtrl>& t) {
       .field("list", &HeroCtrl::list)
       .field("effect", &HeroCtrl::effect)
       .field("landingEffect", &HeroCtrl::landingEffect)
+      .field("pitchBody", &HeroCtrl::pitchBody)
+      .field("pitchPivotHeight", &HeroCtrl::pitchPivotHeight)
       .field("effectFire", &HeroCtrl::effectFire)
       .field("effectvegitable", &HeroCtrl::effectvegitable)
       .field("effectColorBomb", &HeroCtrl::effectColorBomb)

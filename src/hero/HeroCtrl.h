@@ -101,6 +101,12 @@ class HeroCtrl : public Component {
   // What a landing spawns: dust and a thud. The hammer's `effect` is a blast
   // that kills, which a landing must not be.
   TemplateRef landingEffect;
+  // The drawn body that leans with the swimming and flying pitch, about its
+  // own X axis through its hips. The "root" physics bone draws nothing (its
+  // joint drives it), so a tilt on it alone never shows; unset, the tilt goes
+  // on that bone.
+  Ref<Transform> pitchBody;
+  float pitchPivotHeight = 1;
   Ref<Transform> insPointEffect, insPointEffectHammer, insPointEffectVB1, insPointEffectVB2, insPointEffectVB3;
 
   // ---- found at start ----
@@ -252,6 +258,7 @@ class HeroCtrl : public Component {
   struct BonePitch {
     glm::quat pose{1, 0, 0, 0};     // the bone's rotation under the tilt
     glm::quat written{1, 0, 0, 0};  // what the tilt last wrote
+    glm::vec3 posePos{0};           // the drawn body's place under the tilt
     bool applied = false;
     bool missingReported = false;
   } pitch_;

@@ -149,6 +149,30 @@ void HeroCtrl::DiveRotation(float speed) {
 // own last write, and the tilt then goes on the pose from before it, so it
 // never adds up frame by frame and a zero tilt gives the pose back.
 void HeroCtrl::pitchBone(float degrees) {
+  if (Transform* body = pitchBody.get()) {
+    // Read back through the transform, our write may differ in the last bits.
+    const bool ours = pitch_.applied && math::angle(body->localRotation(), pitch_.written) < 1e-3f;
+    if (!ours) {
+      pitch_.pose = body->localRotation();
+      pitch_.posePos = body->localPosition();
+    }
+    if (degrees == 0) {
+      if (ours) {
+        body->setLocalRotation(pitch_.pose);
+        body->setLocalPosition(pitch_.posePos);
+      }
+      pitch_.applied = false;
+      return;
+    }
+    // Leaning forward about the hips, which stay where they are.
+    const glm::quat tilt = math::euler(degrees, 0, 0);
+    const glm::vec3 hips(0, pitchPivotHeight, 0);
+    pitch_.written = tilt * pitch_.pose;
+    body->setLocalRotation(pitch_.written);
+    body->setLocalPosition(hips + tilt * (pitch_.posePos - hips));
+    pitch_.applied = true;
+    return;
+  }
   if (!rootB) {
     // Reported once by the reference itself; the hero swims and flies untilted.
     if (degrees == 0 || pitch_.missingReported) return;

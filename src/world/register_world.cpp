@@ -3,6 +3,7 @@
 #include "world/BlastFlash.h"
 #include "world/EnemyAI.h"
 #include "world/KickFoot.h"
+#include "world/PlayArea.h"
 #include "world/blasts.h"
 #include "world/racers.h"
 #include "world/small_behaviours.h"
@@ -29,6 +30,7 @@ void registerWorldTypes() {
     r.add<EnemyAI>("EnemyAI");
     r.add<BlastFlash>("BlastFlash");
     r.add<KickFoot>("KickFoot");
+    r.add<PlayArea>("PlayArea");
     return true;
   }();
   (void)once;

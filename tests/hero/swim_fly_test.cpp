@@ -407,6 +407,29 @@ TEST_F(SwimFlyTest, TheTiltSitsOnThePoseOfTheFrameAndGoesWithTheState) {
   EXPECT_NEAR(math::angle(bone_->localRotation(), next), 0, 0.05);
 }
 
+// With a drawn body named, the lean goes on it, forward about the hips, and
+// the physics bone is left alone.
+TEST_F(SwimFlyTest, ANamedDrawnBodyLeansForwardAboutItsHipsAndStandsBackUp) {
+  Transform& body = e_.createObject("Body", &hero().transform())->transform();
+  hero().pitchBody = &body;
+  hero().baseState = BaseState::Fly;
+  hero().flyRotSpeed = 60;
+  look(40);
+  for (int i = 0; i < 3; ++i) hero().LateUpdate();
+  EXPECT_NEAR(hero().curAngle, 40, 1e-3);
+  EXPECT_NEAR(math::angle(body.localRotation(), math::euler(40, 0, 0)), 0, 0.05) << "not added up frame by frame";
+  const glm::vec3 head = body.localRotation() * glm::vec3(0, 1.8f, 0) + body.localPosition();
+  EXPECT_GT(head.z, 0.4f) << "the head goes forward";
+  const glm::vec3 hips = body.localRotation() * glm::vec3(0, 1, 0) + body.localPosition();
+  EXPECT_NEAR(glm::length(hips - glm::vec3(0, 1, 0)), 0, 1e-4) << "the hips stay";
+  EXPECT_NEAR(math::angle(bone_->localRotation(), math::identity()), 0, 1e-3);
+
+  hero().baseState = BaseState::Base;
+  hero().LateUpdate();
+  EXPECT_NEAR(math::angle(body.localRotation(), math::identity()), 0, 1e-3);
+  EXPECT_NEAR(glm::length(body.localPosition()), 0, 1e-4);
+}
+
 TEST_F(SwimFlyTest, AMissingBoneIsReportedOnceAndTheHeroStillSwims) {
   hero().rootB = Ref<Transform>();
   hero().baseState = BaseState::Swim;
@@ -486,6 +509,21 @@ TEST_F(LiveSwimFlyTest, ALimpHeroIgnoresTheWaterItFallsInto) {
   frames(3);
   EXPECT_EQ(hero().baseState, BaseState::PhysX);
   EXPECT_FLOAT_EQ(hero().distY, 0);
+  EXPECT_EQ(errors(), 0);
+}
+
+// Its entry came while it was limp: standing up inside, it swims.
+TEST_F(LiveSwimFlyTest, ALimpHeroThatStandsUpInWaterSwims) {
+  loadWithWater({{"startRagdoll", true}},
+                {{"layer", 10},
+                 {"components", {{{"type", "Rigidbody"}}, {{"type", "SphereCollider"}, {"radius", 0.2}}}}});
+  rb_->setPosition({10, 0.5f, 0});
+  frames(3);
+  ASSERT_EQ(hero().baseState, BaseState::PhysX);
+  hero().endRagdoll = true;
+  frames(2);
+  EXPECT_EQ(hero().baseState, BaseState::Swim);
+  EXPECT_FLOAT_EQ(hero().distY, 4);
   EXPECT_EQ(errors(), 0);
 }
 

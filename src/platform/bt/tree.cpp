@@ -424,16 +424,21 @@ Status Agent::run(std::uint32_t i, Tick& t) {
       break;
 
     // A child that keeps running while the watched value (a distance still to
-    // go) stops shrinking is given up: halted, and the decorator fails.
+    // go) stops shrinking is given up: halted, and the decorator fails. A
+    // value that slips up follows along without new time; one that jumps up
+    // by more than the step (the goal moved) is a new start.
     case Op::NeedsProgress: {
       const bool fresh = s.status != Status::Running;
       r = kid(i + 1, t);
       if (r != Status::Running) break;
       const float now = t.memory.get<float>(f.item);
-      if (fresh || now <= s.best - f.by) {
+      if (fresh || now <= s.best - f.by || now > s.best + f.by) {
         s.best = now;
         s.time = t.time;
-      } else if (t.time - s.time >= f.seconds) {
+      } else if (now > s.best) {
+        s.best = now;
+      }
+      if (t.time - s.time >= f.seconds) {
         stop(i + 1, t);
         r = Status::Failure;
       }

@@ -150,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Nodes, BtTickTest, ::testing::ValuesIn(tickCases()), te
 
 // A progress watcher over a child that runs for ever, fed the distance still
 // to go before each tick of 0.1 s; it gives up once the distance has not
-// dropped by 0.5 within 0.25 s.
+// dropped by 0.5 within 0.25 s, and starts watching again when the distance
+// jumps up by more than that (the goal moved).
 struct ProgressCase {
   std::string name;
   std::vector<float> left;
@@ -178,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(std::vector<ProgressCase>{
         {"ClosingInRunsOn", {10, 9.4f, 8.8f, 8.2f, 7.6f, 7}, {R, R, R, R, R, R}},
         {"StuckGivesUpAfterTheTime", {10, 10, 10, 10}, {R, R, R, F}},
-        {"GettingFurtherGivesUp", {10, 11, 12, 13}, {R, R, R, F}},
+        {"SlippingAwayGivesUp", {10, 10.2f, 10.4f, 10.6f}, {R, R, R, F}},
+        {"AJumpAwayStartsTheWatchAgain", {10, 10, 10, 20, 20, 20, 20}, {R, R, R, R, R, R, F}},
         {"SmallStepsCountOnceTheyAddUp", {10, 9.8f, 9.6f, 9.4f, 9.3f, 9.2f, 9.1f}, {R, R, R, R, R, R, F}},
         {"AfterGivingUpItStartsAfresh", {10, 10, 10, 10, 10, 10}, {R, R, R, F, R, R}},
     }),
