@@ -7,6 +7,7 @@
 #include "app/runner.h"
 #include "platform/core/version.h"
 #include "platform/core/log.h"
+#include "platform/port/number.h"
 
 namespace ht {
 
@@ -15,8 +16,7 @@ const char* versionText() { return gameVersion(); }
 namespace {
 
 bool parseDouble(const std::string& s, double& out) {
-  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+  return port::readNumber(s, out);
 }
 template <class I>
 bool parseInt(const std::string& s, I& out) {
@@ -139,6 +139,8 @@ const std::vector<OptionSpec> kOptions = {
      [](RunOptions& o, const std::string&) { o.gles = true; return std::string(); }},
     {"--stats", nullptr, "log frame rate and draw counts once a second (windowed runs)",
      [](RunOptions& o, const std::string&) { o.stats = true; return std::string(); }},
+    {"--bot", nullptr, "the player-bot plays the challenge level; the run ends once the level's end panel shows",
+     [](RunOptions& o, const std::string&) { o.bot = true; return std::string(); }},
     {"--version", nullptr, "print the version and stop",
      [](RunOptions& o, const std::string&) { o.version = true; return std::string(); }},
     {"--help", nullptr, "print this list and stop",

@@ -20,6 +20,7 @@
 #include "app/options.h"
 #include "app/run_limits.h"
 #include "app/script.h"
+#include "bot/PlayerBot.h"
 #include "platform/adsdk/ad_layout.h"
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
@@ -33,6 +34,8 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/routine.h"
+#include "platform/port/host.h"
+#include "platform/port/number.h"
 #include "platform/anim/animator.h"
 #include "platform/frame.h"
 #include "platform/input/input.h"
@@ -73,6 +76,39 @@ namespace {
 // run ends (a bad setting, a missing scene, a content error, an exception, or
 // the last frame), the destructor takes every service down again, so no
 // global is left pointing at one that is gone.
+// Fingers that work the interface reach it as the pointer does, in the
+// pointer's pixels (the drawable's, which may be finer than the window's).
+class FingersOnInterface : public TouchControls::Interface {
+ public:
+  FingersOnInterface(UiPointer& pointer, TouchControls& touch) : pointer_(pointer), touch_(touch) {}
+  void setEngine(const Engine* e) { engine_ = e; }
+  bool takes(glm::vec2 p) override {
+    const glm::vec2 q = toPointer(p);
+    return engine_ && pointer_.takes(*engine_, q.x, q.y);
+  }
+  void down(glm::vec2 p) override {
+    const glm::vec2 q = toPointer(p);
+    pointer_.down(q.x, q.y);
+  }
+  void move(glm::vec2 p) override {
+    const glm::vec2 q = toPointer(p);
+    pointer_.move(q.x, q.y);
+  }
+  void up(glm::vec2 p) override {
+    const glm::vec2 q = toPointer(p);
+    pointer_.up(q.x, q.y);
+  }
+
+ private:
+  glm::vec2 toPointer(glm::vec2 p) const {
+    return {p.x * static_cast<float>(pointer_.width()) / static_cast<float>(touch_.screenWidth()),
+            p.y * static_cast<float>(pointer_.height()) / static_cast<float>(touch_.screenHeight())};
+  }
+  UiPointer& pointer_;
+  TouchControls& touch_;
+  const Engine* engine_ = nullptr;
+};
+
 class RunContext {
  public:
   explicit RunContext(const RunOptions& opts) : opts_(opts) {}
@@ -85,6 +121,11 @@ class RunContext {
   std::optional<int> setup();
   // Plays frames until the run ends; returns its exit status.
   int loop();
+  // The same in three parts, for a host that calls back once a frame (a
+  // browser): beginLoop, then step until it returns false, then finishLoop.
+  void beginLoop();
+  bool step();
+  int finishLoop();
 
  private:
   std::optional<int> setupServices();
@@ -99,7 +140,7 @@ class RunContext {
   std::optional<int> writeScreenshots(std::vector<ScreenshotRequest> shots);
   void logStats(double seconds, long long frames);
 
-  const RunOptions& opts_;
+  const RunOptions opts_;  // a copy: in a browser the caller's is gone while frames run
   std::string content_;  // the content folder, found once
   bool ownsLogFile_ = false;
   bool logIsFile_ = false;  // the log went to the save folder's file; the terminal has errors only
@@ -109,6 +150,7 @@ class RunContext {
   std::optional<InputState> input_;
   std::optional<TouchControls> touch_;
   UiPointer pointer_;
+  std::optional<FingersOnInterface> fingers_;
   std::optional<App> app_;
   // A headless run's real time is its frames times dt, so advert loads and
   // closes land on the same frame in every run.
@@ -116,6 +158,7 @@ class RunContext {
   std::optional<Engine> engine_;
   std::optional<PhysicsWorld> physics_;
   std::optional<ScriptPlayer> player_;
+  std::optional<PlayerBot> bot_;
   // Windowed runs only. The renderer goes before the window: it holds GL objects of its context.
   std::unique_ptr<GameWindow> window_;
   std::unique_ptr<WorldRenderer> renderer_;
@@ -123,10 +166,17 @@ class RunContext {
   std::unique_ptr<render::Painter2d> painter_;
   int drawnWidth_ = 0, drawnHeight_ = 0;
   bool drewFrame_ = false;
+  // The frame loop's state between steps.
+  bool realTimeRun_ = false;
+  long long limit_ = -1, frames_ = 0, statsFrames_ = 0;
+  double tick_ = 0;
+  std::uint64_t loopStart_ = 0, lastTick_ = 0, statsFrom_ = 0;
+  int status_ = kExitDone;
 };
 
 RunContext::~RunContext() {
   player_.reset();
+  bot_.reset();
   // The scene goes first, while everything its objects might reach stands.
   physics_.reset();
   engine_.reset();
@@ -219,6 +269,7 @@ std::optional<int> RunContext::setup() {
   setupSound();
   if (auto status = setupScene()) return status;
   if (script_) player_.emplace(std::move(*script_), *engine_, *input_, *touch_, *app_);
+  if (opts_.bot) bot_.emplace(*engine_, *input_, *touch_);
   return std::nullopt;
 }
 
@@ -252,6 +303,7 @@ std::optional<int> RunContext::setupServices() {
   InputState::setCurrent(&input_.emplace());
   TouchControls::setCurrent(&touch_.emplace());
   UiPointer::setCurrent(&pointer_);
+  touch_->setInterface(&fingers_.emplace(pointer_, *touch_));
   // The adverts are drawn over the interface, so they see the pointer first.
   pointer_.setOverlay({[](float x, float y, int w, int h) { return ads::AdSdk::get().tap(x, y, w, h); },
                        [] { return ads::AdSdk::get().fullScreenShowing(); }});
@@ -313,6 +365,7 @@ void RunContext::setupScreen() {
 std::optional<int> RunContext::setupScene() {
   registerGameTypes();
   Engine& engine = engine_.emplace();
+  fingers_->setEngine(&engine);
   physics_.emplace(engine);
   if (std::string err = applyPhysicsSettings(Settings::get()); !err.empty()) {
     say(err);
@@ -425,44 +478,44 @@ void RunContext::logStats(double seconds, long long frames) {
   Log::get().line(text);
 }
 
-int RunContext::loop() {
+void RunContext::beginLoop() {
+  // A windowed run without --dt follows the clock; everything else steps exactly dt.
+  realTimeRun_ = window_ && !opts_.dtGiven;
+  limit_ = -1;
+  if (opts_.frames) limit_ = *opts_.frames;
+  if (opts_.seconds && !realTimeRun_) limit_ = framesFor(*opts_.seconds, opts_.dt);
+  tick_ = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+  loopStart_ = lastTick_ = statsFrom_ = SDL_GetPerformanceCounter();
+}
+
+bool RunContext::step() {
+  if (limit_ >= 0 && frames_ >= limit_) return false;
   Log& log = Log::get();
   Engine& engine = *engine_;
   App& app = *app_;
-  ads::AdSdk& adsdk = ads::AdSdk::get();
-  // A windowed run without --dt follows the clock; everything else steps exactly dt.
-  const bool realTime = window_ && !opts_.dtGiven;
-  long long limit = -1;
-  if (opts_.frames) limit = *opts_.frames;
-  if (opts_.seconds && !realTime) limit = framesFor(*opts_.seconds, opts_.dt);
-
-  const double tick = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
-  const std::uint64_t start = SDL_GetPerformanceCounter();
-  std::uint64_t last = start, statsFrom = start;
-  long long statsFrames = 0, frames = 0;
-
-  int status = kExitDone;
-  for (long long n = 0; limit < 0 || n < limit; ++n) {
-    double dt = opts_.dt;
-    if (window_) {
-      // Closing the window is the same quit as the game's own.
-      if (!window_->pumpEvents(*input_, *touch_, app)) {
-        app.quit();
-        break;
-      }
-      std::uint64_t now = SDL_GetPerformanceCounter();
-      if (realTime) {
-        // Without a vsync that blocks (some drivers have none) a frame can be
-        // shorter than the shortest game frame; wait for it rather than let game time outrun the clock.
-        while (static_cast<double>(now - last) * tick < kMinDt) {
-          std::this_thread::sleep_for(std::chrono::microseconds(50));
-          now = SDL_GetPerformanceCounter();
-        }
-        dt = std::min(static_cast<double>(now - last) * tick, kMaxRealDt);
-      }
-      last = now;
-      if (realTime && opts_.seconds && realTime_ >= *opts_.seconds - 1e-9) break;
+  double dt = opts_.dt;
+  if (window_) {
+    // Closing the window is the same quit as the game's own.
+    if (!window_->pumpEvents(*input_, *touch_, app)) {
+      app.quit();
+      return false;
     }
+    std::uint64_t now = SDL_GetPerformanceCounter();
+    if (realTimeRun_) {
+#ifndef __EMSCRIPTEN__
+      // Without a vsync that blocks (some drivers have none) a frame can be
+      // shorter than the shortest game frame; wait for it rather than let game time outrun the clock.
+      while (static_cast<double>(now - lastTick_) * tick_ < kMinDt) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        now = SDL_GetPerformanceCounter();
+      }
+#endif
+      dt = std::clamp(static_cast<double>(now - lastTick_) * tick_, kMinDt, kMaxRealDt);
+    }
+<<<<<<< HEAD
+    lastTick_ = now;
+    if (realTimeRun_ && opts_.seconds && realTime_ >= *opts_.seconds - 1e-9) return false;
+=======
     if (player_ && !player_->beforeFrame(dt)) {
       if (player_->error()) {
         say(*player_->error());
@@ -470,6 +523,11 @@ int RunContext::loop() {
       }
       if (player_->quitRequested()) app.quit();
       break;
+    }
+    // The bot's input enters where a script's does, after it, so both can play at once.
+    if (bot_) {
+      if (bot_->finished()) break;
+      bot_->beforeFrame(dt);
     }
     if (window_) {
       int w = 0, h = 0;
@@ -513,29 +571,94 @@ int RunContext::loop() {
       break;
     }
     if (app.quitRequested()) break;
+>>>>>>> main
   }
-  if (window_ && status == kExitDone) {
+  if (player_ && !player_->beforeFrame(dt)) {
+    if (player_->error()) {
+      say(*player_->error());
+      status_ = kExitUsage;
+    }
+    if (player_->quitRequested()) app.quit();
+    return false;
+  }
+  if (window_) {
+    int w = 0, h = 0;
+    window_->drawableSize(w, h);
+    pointer_.setScreen(w, h);
+  }
+  // Presses and releases on the interface act before the frame, as a script's
+  // click does; so does a tap on an advert's close button, whose events the
+  // pump then delivers as it does those of "ad close".
+  pointer_.update(engine);
+  ads::AdSdk::get().pump();
+  drewFrame_ = false;
+  engine.frame(dt);
+  realTime_ += dt;
+  ++frames_;
+  if (window_) {
+    // A paused app runs no frame step; the still scene is shown all the same.
+    if (!drewFrame_) drawFrame();
+    if (player_)
+      if (auto bad = writeScreenshots(player_->takeScreenshots())) {
+        status_ = *bad;
+        return false;
+      }
+    window_->swap();
+    window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused());
+    if (opts_.stats) {
+      ++statsFrames_;
+      const std::uint64_t now = SDL_GetPerformanceCounter();
+      const double since = static_cast<double>(now - statsFrom_) * tick_;
+      if (since >= 1.0) {
+        logStats(since, statsFrames_);
+        statsFrom_ = now;
+        statsFrames_ = 0;
+      }
+    }
+  }
+  log.flush();
+  if (engine.contentFailure) {
+    status_ = kExitContent;
+    std::fprintf(stderr, "herotrials: %s\n", engine.contentFailure->c_str());
+    return false;
+  }
+  return !app.quitRequested();
+}
+
+int RunContext::finishLoop() {
+  if (window_ && status_ == kExitDone) {
     // Screenshots asked for by the last commands, with no frame after them: the scene as it stands.
     if (player_) {
       std::vector<ScreenshotRequest> shots = player_->takeScreenshots();
       if (!shots.empty()) {
         drawFrame();
-        if (auto bad = writeScreenshots(std::move(shots))) status = *bad;
+        if (auto bad = writeScreenshots(std::move(shots))) status_ = *bad;
       }
     }
   }
   if (window_ && opts_.stats)
-    logStats(static_cast<double>(SDL_GetPerformanceCounter() - start) * tick, frames);
-  log.flush();
-  return status;
+    logStats(static_cast<double>(SDL_GetPerformanceCounter() - loopStart_) * tick_, frames_);
+  Log::get().flush();
+  return status_;
+}
+
+int RunContext::loop() {
+  beginLoop();
+  while (step()) {
+  }
+  return finishLoop();
 }
 
 }  // namespace
 
 int run(const RunOptions& opts) {
-  RunContext context(opts);
-  if (auto status = context.setup()) return *status;
-  return context.loop();
+  // On the heap: in a browser the frames run from callbacks after this call has gone.
+  auto context = std::make_unique<RunContext>(opts);
+  if (auto status = context->setup()) return *status;
+  if (opts.headless) return context->loop();
+  RunContext& c = *context;
+  c.beginLoop();
+  return port::runFrames([&c] { return c.step(); }, [&c] { return c.finishLoop(); });
 }
 
 }  // namespace ht

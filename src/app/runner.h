@@ -36,6 +36,7 @@ struct RunOptions {
   bool offline = false;
   bool mute = false;  // a windowed run that opens no sound device
   std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
+  bool bot = false;  // --bot: the player-bot plays the level
   bool verbose = false;           // --verbose: the whole log on the terminal
   std::optional<SafeAreaInsets> safeArea;  // --safe-area; otherwise what the platform reports
   std::optional<double> dpi;      // --dpi; otherwise what the display reports

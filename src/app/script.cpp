@@ -14,6 +14,7 @@
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/core/reflect.h"
+#include "platform/port/number.h"
 #include "platform/touch/touch.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/pointer.h"
@@ -24,10 +25,7 @@ namespace ht {
 namespace {
 
 bool toDouble(const std::string& s, double& out) {
-  const char* b = s.data();
-  const char* e = b + s.size();
-  auto r = std::from_chars(b, e, out);
-  return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
+  return port::readNumber(s, out);
 }
 bool toLong(const std::string& s, long long& out) {
   const char* b = s.data();

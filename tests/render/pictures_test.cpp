@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Picture{"HeroWalking", kLevel1,
                             "--scene Challenge", "frames 30\naxis Vertical 1\nwait 0.65\n"},
                     Picture{"HeroRagdoll", kLevel3,
-                            "--scene Challenge", "frames 730\n"},
+                            "--scene Challenge", "frames 1450\n"},
                     // A rewarded video over everything, its countdown running.
                     Picture{"RewardedVideo", R"({"rateUs": 1})", "--scene MainMenu",
                             "wait 1.5\ncall AdsManager AdsManager.ShowRewardedVideo\nframes 3\n"}),

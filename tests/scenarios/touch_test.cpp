@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 
 #include "scenarios/run_game.h"
@@ -110,5 +111,31 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTouch{"UpTwice", "touch down 2 10 10\ntouch up 2\ntouch up 2\n",
                                "script:3: touch up: finger 2 is not down"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The interface lies over the rig: a finger on the Pause button, which sits
+// over the look pad, pauses exactly as clicking it does.
+TEST(TouchOnInterface, AFingerOnPauseOverTheLookPadPausesAsAClickDoes) {
+  const std::string pause = "CanvasGamePLay/GamePlayPanel/BtnPause";
+  GameRun probe = level("touch-pause-probe", "frames 5\nuirect " + pause + "\n");
+  ASSERT_EQ(probe.status, 0) << probe.err;
+  const int at = probe.index("uirect: " + pause + " ", true);
+  ASSERT_GE(at, 0) << probe.out;
+  std::istringstream in(probe.lines()[static_cast<std::size_t>(at)].substr(8 + pause.size()));
+  float x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(in >> x >> y >> w >> h);
+  const std::string centre = std::to_string(x + w / 2) + " " + std::to_string(y + h / 2);
+  ASSERT_GT(x + w / 2, 640) << "the button is over the look pad (the right half)";
+
+  GameRun fingered = level("touch-pause-finger", "frames 5\ntouch down 1 " + centre + "\nframes 1\ntouch up 1\nframes 3\n");
+  GameRun clicked = level("touch-pause-click", "frames 6\nclick " + pause + "\nframes 3\n");
+  ASSERT_EQ(fingered.status, 0) << fingered.err;
+  ASSERT_EQ(clicked.status, 0) << clicked.err;
+  EXPECT_TRUE(clicked.has("trace: shown CanvasGamePLay/PausePanel"));
+  expectSameLog(fingered, clicked);
+}
 
 }  // namespace

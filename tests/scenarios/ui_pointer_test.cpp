@@ -59,6 +59,23 @@ TEST_P(TapLikeClick, TapOnTheButtonsBoxRunsItsClickList) {
   ASSERT_GE(clicked.index("trace: hidden Canvas/MainMenuPanel"), 0) << "Play leaves the main menu";
   EXPECT_EQ(withoutRects(tapped), withoutRects(clicked));
 
+  // A finger is a tap too: down on the button, up a frame later over it.
+  const std::string df = freshDir(std::string("finger-") + s.name);
+  GameRun fingered = runGame(df, base,
+                             "frames 2\ntouch down 1 " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) +
+                                 "\nframes 1\ntouch up 1\nframes 3\n",
+                             s.windowed);
+  ASSERT_EQ(fingered.status, 0) << fingered.err;
+  EXPECT_EQ(withoutRects(fingered), withoutRects(clicked));
+  // Lifted beside the button, the press is let go without a click.
+  GameRun slid = runGame(df, base,
+                         "frames 2\ntouch down 1 " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) +
+                             "\nframes 1\ntouch up 1 " + std::to_string(x - 20) + " " + std::to_string(y + h / 2) +
+                             "\nframes 3\n",
+                         s.windowed);
+  ASSERT_EQ(slid.status, 0) << slid.err;
+  EXPECT_LT(slid.index("trace: hidden Canvas/MainMenuPanel"), 0);
+
   // Beside the button, or on it once it is hidden, nothing is pressed.
   const std::string dm = freshDir(std::string("tap-miss-") + s.name);
   GameRun missed = runGame(dm, base,
@@ -74,6 +91,7 @@ TEST_P(TapLikeClick, TapOnTheButtonsBoxRunsItsClickList) {
 INSTANTIATE_TEST_SUITE_P(Screens, TapLikeClick,
                          testing::Values(Screen{"Headless", "", false}, Screen{"Window16x9", "--window 640x360", true},
                                          Screen{"Window20x9", "--window 800x360", true},
+                                         Screen{"Phone", "--window 390x844", true},
                                          Screen{"HeadlessNotch", "--safe-area 120,0,40,30", false},
                                          Screen{"TallWindowNotch", "--window 360x640 --safe-area 0,48,0,24", true}),
                          [](const testing::TestParamInfo<Screen>& i) { return std::string(i.param.name); });

@@ -1,19 +1,13 @@
 #include "platform/app/app.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <SDL.h>
+
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-
-extern char** environ;
 
 namespace ht {
 
@@ -30,11 +24,6 @@ bool hasScheme(std::string_view url, std::string_view scheme) {
   return true;
 }
 }  // namespace
-
-App::~App() {
-  // A browser launch may outlive us; only collect what already ended.
-  reap();
-}
 
 App& App::current() {
   static App fallback;
@@ -62,7 +51,6 @@ bool App::urlAllowed(std::string_view url) {
 }
 
 bool App::openURL(std::string_view url) {
-  reap();
   if (!urlAllowed(url)) {
     std::string shown;
     for (char c : url) {
@@ -75,30 +63,14 @@ bool App::openURL(std::string_view url) {
   Log::get().trace("url ", url);
   if (!launchExternal) return true;
 
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  for (int fd = 0; fd <= 2; ++fd)
-    posix_spawn_file_actions_addopen(&fa, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  std::string arg(url);
-  char prog[] = "xdg-open";
-  char* argv[] = {prog, arg.data(), nullptr};
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, prog, &fa, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) {
-    Log::get().error("cannot start xdg-open: ", std::string(std::strerror(rc)));
+  // SDL knows each platform's opener: xdg-open on Linux (started apart from us,
+  // the URL as one argument, no shell), a new tab in a browser.
+  const std::string arg(url);
+  if (SDL_OpenURL(arg.c_str()) != 0) {
+    Log::get().error("cannot open URL ", url, ": ", std::string(SDL_GetError()));
     return false;
   }
-  children_.push_back(static_cast<int>(pid));
   return true;
-}
-
-void App::reap() {
-  std::erase_if(children_, [](int pid) {
-    int status = 0;
-    pid_t r = waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
-    return r != 0;  // done, or no longer ours
-  });
 }
 
 void App::setFocus(bool focused) {

@@ -12,7 +12,6 @@ enum class Reachability { NotReachable, ViaCarrierDataNetwork, ViaLocalAreaNetwo
 class App {
  public:
   App() = default;
-  ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -48,16 +47,12 @@ class App {
   void setPaused(bool paused);
   bool paused() const { return paused_; }
 
-  // Collects finished browser launches; openURL also does this.
-  void reap();
-
  private:
   bool quitRequested_ = false;
   bool online_ = true;
   Reachability onlineKind_ = Reachability::ViaLocalAreaNetwork;
   bool focused_ = true;
   bool paused_ = false;
-  std::vector<int> children_;  // launched helper processes not yet collected
 };
 
 }  // namespace ht

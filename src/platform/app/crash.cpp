@@ -1,6 +1,10 @@
 #include "platform/app/crash.h"
 
+// A browser has no backtrace of its own; there the report says what stopped the game only.
+#if __has_include(<execinfo.h>)
 #include <execinfo.h>
+#define HT_BACKTRACE 1
+#endif
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -39,9 +43,11 @@ void onFatal(int sig) {
     put(fd, "herotrials crashed: ");
     put(fd, strsignal(sig));
     put(fd, "\nbacktrace:\n");
+#ifdef HT_BACKTRACE
     void* frames[64];
     const int n = ::backtrace(frames, 64);
     ::backtrace_symbols_fd(frames, n, fd);
+#endif
     ::close(fd);
   }
   put(STDERR_FILENO, g_tell);
@@ -58,8 +64,10 @@ void installCrashHandler(const std::string& folder) {
   const std::string tell = "herotrials: the game crashed; a report for its makers is in " + g_pathText + "\n";
   std::strncpy(g_tell, tell.c_str(), sizeof g_tell - 1);
   // backtrace() loads its unwinder on first use; do that now, not inside the handler.
+#ifdef HT_BACKTRACE
   void* warm[1];
   ::backtrace(warm, 1);
+#endif
   for (int s : kSignals) ::signal(s, onFatal);
 }
 

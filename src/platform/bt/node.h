@@ -19,7 +19,6 @@
 // working-memory item (a text). Output ports always name an item.
 #include <functional>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -29,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/bt/memory.h"
+#include "platform/port/arena.h"
 
 namespace ht {
 class GameObject;
@@ -79,7 +79,7 @@ class NodeArena {
   }
 
  private:
-  std::pmr::monotonic_buffer_resource res_;
+  Arena res_;
   std::vector<Node*> nodes_;
 };
 

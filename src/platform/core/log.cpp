@@ -11,11 +11,13 @@
 #include <limits>
 #include <new>
 
+#include "platform/port/number.h"
+
 namespace ht {
 
 namespace {
 
-constexpr std::size_t kNumMax = 32;  // room formatFloat/formatDouble/putInt may use
+constexpr std::size_t kNumMax = port::kShortestMax;  // room formatFloat/formatDouble/putInt may use
 
 std::size_t copyText(char* out, const char* s) {
   std::size_t n = std::strlen(s);
@@ -28,9 +30,8 @@ std::size_t formatReal(char* out, T v, T fixedFrom, T fixedTo) {
   if (std::isnan(v)) return copyText(out, "NaN");
   if (std::isinf(v)) return copyText(out, v < 0 ? "-Infinity" : "Infinity");
   T a = std::fabs(v);
-  auto fmt = (a == 0 || (a >= fixedFrom && a < fixedTo)) ? std::chars_format::fixed
-                                                          : std::chars_format::scientific;
-  return static_cast<std::size_t>(std::to_chars(out, out + kNumMax, v, fmt).ptr - out);
+  auto style = (a == 0 || (a >= fixedFrom && a < fixedTo)) ? port::NumStyle::Fixed : port::NumStyle::Scientific;
+  return port::shortest(out, v, style);
 }
 
 }  // namespace

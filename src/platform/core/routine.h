@@ -2,7 +2,6 @@
 // Timed routines: C++20 coroutines owned by a component. Starting one runs its
 // first step inside the caller; later steps resume between frames once their
 // wait is over. Waiting routines sit in wake-time order and cost nothing until due.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/handle.h"
+#include "platform/port/coroutine.h"
 
 namespace ht {
 
@@ -23,15 +23,15 @@ struct RoutineHandle {
 class Routine {
  public:
   struct promise_type {
-    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
     RoutineHandle self{};
     std::exception_ptr error;
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Routine() = default;
   explicit Routine(Handle h) : h_(h) {}

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "platform/core/log.h"
+#include "platform/port/host.h"
 
 namespace ht {
 
@@ -383,6 +384,7 @@ bool PrefStore::save() {
   int err = errno;
   if (ok) {
     warnedUnwritable_ = false;
+    port::savesChanged();
     return true;
   }
   // A read-only folder fails every save; say so once, not once per frame.

@@ -245,7 +245,13 @@ void TouchControls::touchDown(long long id, glm::vec2 p) {
   if (auto it = fingers_.find(id); it != fingers_.end()) touchUp(id, it->second.pos);
   Finger& f = fingers_[id];
   f.pos = p;
-  f.control = controlAt(p);
+  TouchControl* under = controlAt(p);
+  if (ui_ && !interfaceHeld_ && (!under || ui_->takes(p))) {
+    f.onInterface = interfaceHeld_ = true;
+    ui_->down(p);
+    return;
+  }
+  f.control = under;
   if (TouchControl* c = f.control.get()) c->fingerDown(*this, p);
 }
 
@@ -254,6 +260,7 @@ void TouchControls::touchMove(long long id, glm::vec2 p) {
   if (it == fingers_.end()) return;
   const glm::vec2 from = it->second.pos;
   it->second.pos = p;
+  if (it->second.onInterface && ui_) ui_->move(p);
   if (TouchControl* c = it->second.control.get()) c->fingerMove(*this, from, p);
 }
 
@@ -261,6 +268,10 @@ void TouchControls::touchUp(long long id, glm::vec2 p) {
   auto it = fingers_.find(id);
   if (it == fingers_.end()) return;
   touchMove(id, p);
+  if (it->second.onInterface) {
+    interfaceHeld_ = false;
+    if (ui_) ui_->up(p);
+  }
   release(it->second);
   fingers_.erase(it);
 }

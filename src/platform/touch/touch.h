@@ -99,6 +99,19 @@ class TouchControls {
   glm::vec2 fingerAt(long long id) const;  // where a finger down is; (0, 0) for others
   // The shown control a finger landing at p would work, or null.
   TouchControl* controlAt(glm::vec2 p) const;
+
+  // The interface over the controls. A finger works it, as a mouse or a tap
+  // does, when it lands where the interface takes it (a button on top) or on
+  // no control at all; one such finger at a time, until it lifts.
+  class Interface {
+   public:
+    virtual ~Interface() = default;
+    virtual bool takes(glm::vec2 p) = 0;  // window pixels, as the fingers
+    virtual void down(glm::vec2 p) = 0;
+    virtual void move(glm::vec2 p) = 0;
+    virtual void up(glm::vec2 p) = 0;
+  };
+  void setInterface(Interface* ui) { ui_ = ui; }
   // The window the fingers and the layout are measured in (default 1280x720).
   void setScreen(int w, int h);
   int screenWidth() const { return screenW_; }
@@ -129,6 +142,7 @@ class TouchControls {
   struct Finger {
     Ref<TouchControl> control;  // null: the finger landed on no control
     glm::vec2 pos{0};
+    bool onInterface = false;
   };
   struct Look {
     float dx = 0, dy = 0;
@@ -140,6 +154,8 @@ class TouchControls {
   Edge& buttonEdge(std::string_view name);
   void release(Finger& f);
   std::map<long long, Finger> fingers_;
+  Interface* ui_ = nullptr;
+  bool interfaceHeld_ = false;  // a finger works the interface
   std::map<std::string, std::pair<std::string, Look>, std::less<>> looks_;  // by horizontal axis name
   int screenW_ = kReferenceWidth, screenH_ = kReferenceHeight;
   const Edge* findButton(std::string_view name) const;

@@ -39,6 +39,10 @@ void UiPointer::update(const Engine& e) {
   hover_ = over_ && !covered() ? buttonAt(e, x_, y_, width_, height_) : nullptr;
 }
 
+bool UiPointer::takes(const Engine& e, float x, float y) const {
+  return covered() || buttonAt(e, x, y, width_, height_) != nullptr;
+}
+
 bool UiPointer::covered() const { return overlay_.covers && overlay_.covers(); }
 
 }  // namespace ht

@@ -44,6 +44,9 @@ class UiPointer {
   };
   void setOverlay(Overlay o) { overlay_ = std::move(o); }
 
+  // Whether a press at (x, y) would be the interface's: a button is there on
+  // top, or an advert covers the screen.
+  bool takes(const Engine& e, float x, float y) const;
   // Applies the queued events in order, then settles what the pointer is over.
   void update(const Engine& e);
 

@@ -90,16 +90,20 @@ TEST_F(AppTest, LaunchPassesTheUrlAsOneArgumentWithoutAShell) {
   EXPECT_FALSE(app.openURL("file:///etc/passwd"));
   EXPECT_FALSE(anyChild()) << "a refused URL starts nothing";
   EXPECT_TRUE(app.openURL(url));
-  int status = 0;
-  ASSERT_GT(waitpid(-1, &status, 0), 0);
+  EXPECT_FALSE(anyChild()) << "the opener runs apart from the game, leaving nothing to collect";
   setenv("PATH", saved.c_str(), 1);
 
-  std::ifstream in(out);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  EXPECT_EQ(ss.str(), url + "\n");
+  // The opener is detached, so its output comes when it comes.
+  std::string got;
+  for (int i = 0; i < 500 && got.find('\n') == std::string::npos; ++i) {
+    usleep(20000);
+    std::ifstream in(out);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    got = ss.str();
+  }
+  EXPECT_EQ(got, url + "\n");
   EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
-  app.reap();  // already collected above; must not hang or fail
 }
 
 TEST_F(AppTest, QuitTracesOnce) {
