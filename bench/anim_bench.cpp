@@ -7,6 +7,7 @@
 #include "platform/anim/animator.h"
 #include "platform/core/engine.h"
 #include "platform/math/math.h"
+#include "platform/frame.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ class HandDriver : public Component {
 
 void BM_Frame100Animators(benchmark::State& state) {
   Engine e;
-  installAnimationPass(e);
+  wireFrame(e);
   AnimControllerRef c(parseControllerAsset(kController, "bench/anim.json", "Bench"));
   for (int i = 0; i < kObjects; ++i) {
     GameObject* o = e.createObject("hero");

@@ -5,6 +5,7 @@
 #include "app/game_types.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
+#include "platform/frame.h"
 #include "world/blasts.h"
 
 namespace {
@@ -14,6 +15,7 @@ using namespace ht;
 void BM_BlastAmong1000Bodies(benchmark::State& state) {
   registerGameTypes();
   Engine e;
+  wireFrame(e);
   PhysicsWorld world(e);
   std::vector<Rigidbody*> bodies;
   auto place = [](int i) { return glm::vec3((i % 10) * 1.5f - 7, (i / 10 % 10) * 1.5f - 7, (i / 100) * 1.5f - 7); };

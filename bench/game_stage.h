@@ -7,6 +7,7 @@
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
 #include "platform/touch/touch.h"
+#include "platform/frame.h"
 
 #ifndef HT_CONTENT_DIR
 #define HT_CONTENT_DIR "content"
@@ -19,10 +20,9 @@ struct GameStage {
     ht::registerGameTypes();
     ht::PrefStore::setCurrent(&prefs);
     ht::Log::get().setSink(nullptr);
-    ht::installAnimationPass(e);
+    ht::wireFrame(e, {.input = [this] { touch.beginFrame(); }});
     e.setContentDir(HT_CONTENT_DIR);
     ht::TouchControls::setCurrent(&touch);
-    e.hooks.sampleInput = [this] { touch.beginFrame(); };
   }
   ~GameStage() {
     ht::Log::get().setSink(stdout);

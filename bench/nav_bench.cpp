@@ -23,6 +23,7 @@
 #include "platform/nav/nav.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
+#include "platform/frame.h"
 #include "progress/Preferences.h"
 #include "ratio_report.h"
 
@@ -39,6 +40,7 @@ struct Level {
   std::vector<std::pair<glm::vec3, glm::vec3>> queries;  // from, to
 
   Level() {
+    wireFrame(engine);
     Log::get().setSink(nullptr);
     registerGameTypes();
     const auto dir = std::filesystem::temp_directory_path() / "herotrials-nav-bench";

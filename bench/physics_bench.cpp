@@ -16,6 +16,7 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_impl.h"
+#include "platform/frame.h"
 #include "ratio_report.h"
 
 namespace {
@@ -29,6 +30,7 @@ struct Field {
   std::vector<std::pair<glm::vec3, glm::vec3>> rays;  // origin, direction
   std::vector<glm::vec3> centres;
   Field() {
+    wireFrame(engine);
     for (int i = 0; i < 100; ++i)
       for (int j = 0; j < 100; ++j) {
         GameObject* o = engine.createObject("Box");
@@ -182,6 +184,7 @@ void BM_BoxDrop(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto engine = std::make_unique<Engine>();
+    wireFrame(*engine);
     auto world = std::make_unique<PhysicsWorld>(*engine);
     GameObject* floor = engine->createObject("Floor");
     floor->transform().setPosition({0, -0.5f, 0});
@@ -214,7 +217,7 @@ BENCHMARK(BM_BoxDrop)->Unit(benchmark::kMillisecond);
 void BM_BoxDrop_BaselineRawBullet(benchmark::State& state) {
   const std::vector<Drop> layout = dropLayout();
   // The sleep thresholds our bodies get by default.
-  const phys::Settings ours;
+  const phys::WorldRules ours;
   const float linearSleep = ours.sleepLinear, angularSleep = ours.sleepAngular;
   int asleep = 0;
   for (auto _ : state) {

@@ -4,8 +4,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/frame.h"
 
 namespace ht::test {
 
@@ -24,6 +29,46 @@ struct CaseName {
   std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
     return info.param.name;
   }
+};
+
+// For one test (or fixture, as a member): the log kept in memory instead of
+// written, traced when asked, and put back as it was at the end.
+class LogCapture {
+ public:
+  explicit LogCapture(bool trace = false) {
+    Log::get().setSink(nullptr);
+    Log::get().setCapture(true);
+    Log::get().setTrace(trace);
+    Log::get().clearCaptured();
+  }
+  ~LogCapture() {
+    Log::get().setTrace(false);
+    Log::get().setCapture(false);
+    Log::get().clearCaptured();
+    Log::get().setSink(stdout);
+  }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+};
+
+// The captured log's error lines, in order.
+inline std::vector<std::string> errorLines() {
+  std::vector<std::string> out;
+  for (const std::string& l : Log::get().captured())
+    if (l.starts_with("error: ")) out.push_back(l);
+  return out;
+}
+inline std::size_t errorCount() { return errorLines().size(); }
+inline std::string lastErrorLine() {
+  auto e = errorLines();
+  return e.empty() ? std::string() : e.back();
+}
+
+// An engine whose frame runs the platform's steps (physics, animation), wired
+// as a run wires them.
+class WiredEngine : public Engine {
+ public:
+  WiredEngine() { wireFrame(*this); }
 };
 
 inline std::string readAll(const std::filesystem::path& p) {

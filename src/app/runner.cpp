@@ -40,6 +40,7 @@
 #include "platform/port/host.h"
 #include "platform/port/number.h"
 #include "platform/anim/animator.h"
+#include "platform/frame.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
@@ -485,15 +486,15 @@ std::optional<int> RunContext::setupScene() {
     say(err);
     return kExitUsage;
   }
-  installAnimationPass(engine);
-  engine.setContentDir(content_);
-  // After removals, so a sound whose object went this frame stops with it.
-  if (ownsMixer_) engine.hooks.endOfFrame = [&engine] { Audio::get().update(engine); };
-  if (window_) engine.hooks.draw = [this] { drawFrame(); };
-  engine.hooks.sampleInput = [this] {
+  RunSteps steps;
+  steps.input = [this] {
     input_->beginFrame();
     touch_->beginFrame();
   };
+  if (window_) steps.draw = [this] { drawFrame(); };
+  if (ownsMixer_) steps.endOfFrame = [&engine] { Audio::get().update(engine); };
+  wireFrame(engine, std::move(steps));
+  engine.setContentDir(content_);
 
   int start = 0;
   try {

@@ -104,11 +104,7 @@ class AdContentTest : public test::AdsTest {
   }
   bool covered() const { return AdSdk::get().fullScreenShowing(); }
   int count(const std::string& line) const { return static_cast<int>(Log::get().count(line)); }
-  int errors() const {
-    int n = 0;
-    for (const auto& l : Log::get().captured()) n += l.starts_with("error: ");
-    return n;
-  }
+  int errors() const { return static_cast<int>(test::errorCount()); }
 
   fs::path dir_;
 };

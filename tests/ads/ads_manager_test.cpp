@@ -196,8 +196,7 @@ TEST_F(AdsManagerTest, WithoutAnAppOpenManagerTheInterstitialStillShows) {
   ASSERT_FALSE(AppOpenAds::instance);
   ads_->Show_Interstitial();
   EXPECT_TRUE(covered());
-  const auto& lines = Log::get().captured();
-  EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("error: "); }));
+  EXPECT_EQ(test::errorCount(), 0u);
 }
 
 TEST_F(AdsManagerTest, BannerTapLogsAndItsCloseReplacesALoadedInterstitial) {

@@ -92,13 +92,9 @@ class HeroCameraTest : public ::testing::Test {
     for (auto& l : Log::get().captured()) n += l.rfind(" camdis ", 0) == 0;
     return n;
   }
-  static int errorLines() {
-    int n = 0;
-    for (auto& l : Log::get().captured()) n += l.rfind("error: ", 0) == 0;
-    return n;
-  }
+  static int errorLines() { return static_cast<int>(test::errorCount()); }
 
-  Engine e;
+  test::WiredEngine e;
   PhysicsWorld world{e};
 };
 

@@ -24,6 +24,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/renderer.h"
 #include "platform/touch/touch.h"
+#include "platform/frame.h"
 #include "test_support.h"
 
 namespace ht::test {
@@ -94,11 +95,10 @@ class HeroTest : public ::testing::Test {
     e_.makeCurrent();
     e_.setContentDir(dir_.string());
     e_.setBuildList({"Hero"});
-    e_.hooks.sampleInput = [this] {
-      input_.beginFrame();
-      touch_.beginFrame();
-    };
-    installAnimationPass(e_);
+    wireFrame(e_, {.input = [this] {
+                     input_.beginFrame();
+                     touch_.beginFrame();
+                   }});
   }
   void TearDown() override {
     Log::get().setTrace(false);
@@ -185,11 +185,7 @@ class HeroTest : public ::testing::Test {
   HeroCtrl& hero() { return *hero_; }
   Animator& anim() { return *hero_->gameObject().GetComponent<Animator>(); }
   bool param(const char* name) { return anim().GetBool(name); }
-  int errors() const {
-    int n = 0;
-    for (auto& l : Log::get().captured()) n += l.rfind("error: ", 0) == 0;
-    return n;
-  }
+  int errors() const { return static_cast<int>(test::errorCount()); }
   std::vector<std::string> sounds() const {
     std::vector<std::string> out;
     for (auto& p : Audio::get().played) out.push_back(p.second);

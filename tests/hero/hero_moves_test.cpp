@@ -13,6 +13,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/model/model.h"
+#include "platform/frame.h"
 
 namespace ht {
 namespace {
@@ -27,7 +28,7 @@ class HeroMoves : public ::testing::Test {
   void SetUp() override {
     registerAnimationTypes();
     e_.setContentDir(HT_CONTENT_DIR);
-    installAnimationPass(e_);
+    wireFrame(e_);
     Log::get().setSink(nullptr);
     Log::get().setCapture(true);
     Log::get().clearCaptured();

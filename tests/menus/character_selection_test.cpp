@@ -125,11 +125,7 @@ class CharacterSelectionTest : public testing::Test {
     ASSERT_EQ(callOperation(*e_.findPath("Panel"), "ItemSelectionMain", op, 0, false), "");
     EXPECT_EQ(errors(), before) << op;
   }
-  static int errors() {
-    int n = 0;
-    for (const std::string& l : Log::get().captured()) n += l.starts_with("error: ");
-    return n;
-  }
+  static int errors() { return static_cast<int>(test::errorCount()); }
   void pressTimes(const std::string& op, int n) {
     for (int k = 0; k < n; ++k) press(op);
   }

@@ -24,18 +24,8 @@ class SceneTest : public ::testing::Test {
     std::filesystem::create_directories(dir_ / "scenes");
     write("build.json", R"({"scenes": ["A", "B"]})");
     write("scenes/B.json", R"({"objects": []})");
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().setTrace(true);
-    Log::get().clearCaptured();
   }
-  void TearDown() override {
-    engine_.reset();
-    Log::get().setTrace(false);
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
-  }
+  void TearDown() override { engine_.reset(); }
 
   void write(const std::string& rel, const std::string& text) const {
     std::ofstream(dir_ / rel, std::ios::binary) << text;
@@ -55,12 +45,9 @@ class SceneTest : public ::testing::Test {
   Engine& blank() { return load(R"({"objects": []})"); }
 
   static std::size_t logged(const std::string& line) { return Log::get().count(line); }
-  static std::size_t errors() {
-    std::size_t n = 0;
-    for (const auto& l : Log::get().captured()) n += l.starts_with("error: ");
-    return n;
-  }
+  static std::size_t errors() { return test::errorCount(); }
 
+  test::LogCapture log_{true};
   std::filesystem::path dir_;
   std::unique_ptr<Engine> engine_;
 };

@@ -344,9 +344,7 @@ TEST_F(GameManagerTest, LeavingButtonsLoadTheRightSceneAndAdvanceTheLevel) {
 
 TEST_F(GameManagerTest, AMissingReferenceStopsLevelBeginAtThatStep) {
   begin({.level = 3}, {{"Minimap", nullptr}});
-  std::vector<std::string> errors;
-  for (const std::string& l : Log::get().captured())
-    if (l.starts_with("error: ")) errors.push_back(l);
+  const std::vector<std::string> errors = test::errorLines();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("Minimap"), std::string::npos) << errors[0];
   EXPECT_EQ(GameManager::PlayerHealth, 10.0f - 0.0003f);

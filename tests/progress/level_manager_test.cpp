@@ -107,12 +107,7 @@ class LevelManagerTest : public testing::Test {
       if (o->name.starts_with(prefix) && o->activeInHierarchy()) out.push_back(o->name);
     return out;
   }
-  static std::vector<std::string> errors() {
-    std::vector<std::string> out;
-    for (const std::string& l : Log::get().captured())
-      if (l.starts_with("error: ")) out.push_back(l);
-    return out;
-  }
+  static std::vector<std::string> errors() { return test::errorLines(); }
 
   Engine e_;
   fs::path dir_;

@@ -10,11 +10,7 @@ using namespace ht::test;
 
 namespace {
 
-int errorLines(const GameRun& run) {
-  int n = 0;
-  for (auto& l : run.lines()) n += l.rfind("error: ", 0) == 0;
-  return n;
-}
+int errorLines(const GameRun& run) { return run.errors(); }
 
 }  // namespace
 

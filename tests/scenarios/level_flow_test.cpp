@@ -72,9 +72,7 @@ TEST(Level, LevelWithoutContentLogsOneErrorAndRunsOn) {
   writeFile(d + "/data/prefs.json", R"({"level": 11, "itemselected": 1})");
   GameRun run = runGame(d, "--scene Challenge --frames 10");
   ASSERT_EQ(run.status, 0) << run.err;
-  int errors = 0;
-  for (auto& l : run.lines()) errors += l.rfind("error: ", 0) == 0;
-  EXPECT_EQ(errors, 1) << run.out.substr(0, 2000);
+  EXPECT_EQ(run.errors(), 1) << run.out.substr(0, 2000);
   EXPECT_TRUE(run.has("Targets 0player helth 9.9997levels 11"));
 }
 

@@ -26,6 +26,12 @@ struct GameRun {
       if (l == line) return true;
     return false;
   }
+  // Lines of the log that start "error: ".
+  int errors() const {
+    int n = 0;
+    for (auto& l : lines()) n += l.starts_with("error: ");
+    return n;
+  }
   int count(const std::string& line) const {
     int n = 0;
     for (auto& l : lines()) n += l == line;

@@ -16,6 +16,7 @@
 #include "platform/core/log.h"
 #include "platform/math/math.h"
 #include "platform/model/model.h"
+#include "platform/frame.h"
 
 namespace ht::test {
 namespace {
@@ -39,7 +40,7 @@ class EnemyLooks : public ::testing::Test {
  protected:
   void SetUp() override {
     registerAnimationTypes();
-    installAnimationPass(e_);
+    wireFrame(e_);
     Log::get().setSink(nullptr);
     Log::get().setCapture(true);
     Log::get().clearCaptured();

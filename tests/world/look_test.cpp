@@ -12,6 +12,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/renderer.h"
 #include "platform/model/rig.h"
+#include "platform/frame.h"
 #include "progress/Preferences.h"
 
 namespace ht {
@@ -117,6 +118,7 @@ class ShippedLookTest : public test::AdsTest {
   void SetUp() override {
     AdsTest::SetUp();
     Preferences::ResetForTests();
+    wireFrame(e_);
     e_.setContentDir(HT_CONTENT_DIR);
     e_.loadBuildList();
   }

@@ -78,15 +78,11 @@ class WorldTest : public ::testing::Test {
   }
   GameObject* obj(const std::string& path) { return e_.findPath(path); }
   int count(const std::string& line) const { return static_cast<int>(Log::get().count(line)); }
-  int errors() const {
-    int n = 0;
-    for (auto& l : Log::get().captured()) n += l.rfind("error: ", 0) == 0;
-    return n;
-  }
+  int errors() const { return static_cast<int>(errorCount()); }
 
   std::filesystem::path dir_;
   std::unique_ptr<PrefStore> prefs_;
-  Engine e_;
+  WiredEngine e_;
   PhysicsWorld physics_{e_};
 };
 

@@ -532,16 +532,14 @@ void Animator::ikPass() {
 
 // ---- the pass and the type ----
 
-void installAnimationPass(Engine& e) {
-  e.hooks.animationPass = [&e] {
-    // A copy: hooks may enable or disable animators while the pass runs.
-    static std::vector<Animator*> run;
-    run.clear();
-    for (Animator* a : registry())
-      if (a->engine_ == &e) run.push_back(a);
-    const float dt = e.time.deltaTime;
-    for (Animator* a : run) a->advance(dt);
-  };
+void runAnimationPass(Engine& e) {
+  // A copy: hooks may enable or disable animators while the pass runs.
+  static std::vector<Animator*> run;
+  run.clear();
+  for (Animator* a : registry())
+    if (a->engine_ == &e) run.push_back(a);
+  const float dt = e.time.deltaTime;
+  for (Animator* a : run) a->advance(dt);
 }
 
 void readField(const Json& j, AnimatorCullingMode& v, LoadContext& ctx) {

@@ -163,7 +163,7 @@ class Animator : public Component, public RigPoser {
   struct BoundClip;
 
  private:
-  friend void installAnimationPass(Engine& e);
+  friend void runAnimationPass(Engine& e);
   // The runtime follows `controller`, so content and code may set it either way.
   Runtime& sync() const;
   void reinstall() const;
@@ -190,8 +190,8 @@ class Animator : public Component, public RigPoser {
   std::vector<const AnimEventDef*> pending_;  // the events of this advance, in order
 };
 
-// Runs every enabled Animator of the engine in the animation pass of the frame.
-void installAnimationPass(Engine& e);
+// The animation pass of the frame: every enabled Animator of the engine, in creation order.
+void runAnimationPass(Engine& e);
 void registerAnimationTypes();
 
 }  // namespace ht

@@ -13,6 +13,7 @@
 #include "platform/anim/animator.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
+#include "platform/core/file_cache.h"
 #include "platform/core/reflect.h"
 #include "platform/model/model.h"
 #include "platform/model/skeleton.h"
@@ -558,17 +559,6 @@ class Parser {
   float fps_ = 0;
 };
 
-struct CacheEntry {
-  std::shared_ptr<const ControllerAsset> asset;
-  std::filesystem::file_time_type stamp;
-  std::uintmax_t size = 0;
-};
-
-std::map<std::string, CacheEntry>& cache() {
-  static std::map<std::string, CacheEntry> c;
-  return c;
-}
-
 }  // namespace
 
 void setClipFileReader(ClipFileReader r) { gClipReader = r; }
@@ -586,17 +576,11 @@ std::shared_ptr<const ControllerAsset> loadControllerAsset(const std::string& co
                        "bad animation controller name " + quoteText(name) +
                            ": a plain file name without '/', '\\', '..' or control characters"};
   const std::string path = contentDir + "/anim/" + name + ".json";
-  // Keyed by path and checked against the file's stamp, so an edited file is read again.
-  std::error_code ec;
-  auto stamp = std::filesystem::last_write_time(path, ec);
-  std::uintmax_t size = ec ? 0 : std::filesystem::file_size(path, ec);
-  auto& c = cache();
-  if (auto it = c.find(path); !ec && it != c.end() && it->second.stamp == stamp && it->second.size == size)
-    return it->second.asset;
-  auto doc = JsonDoc::readFile(path);
-  std::shared_ptr<const ControllerAsset> a = Parser(*doc, contentDir).run(name);
-  if (!ec) c[path] = CacheEntry{a, stamp, size};
-  return a;
+  static FileCache<ControllerAsset> cache;
+  return cache.get(path, [&] {
+    auto doc = JsonDoc::readFile(path);
+    return Parser(*doc, contentDir).run(name);
+  });
 }
 
 void readField(const Json& j, AnimControllerRef& v, LoadContext& ctx) {

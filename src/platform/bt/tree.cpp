@@ -7,12 +7,35 @@
 
 #include "platform/bt/builtins.h"
 #include "platform/core/content.h"
+#include "platform/core/file_cache.h"
 #include "platform/core/log.h"
 
 namespace ht::bt {
 namespace {
 
 using JNode = JsonDoc::Node;
+
+// A memory item's starting value as a file writes it: true/false, a number,
+// [x, y, z], or null for an object (and, where paths are allowed, a text).
+// The tree file and a scene's seed read items alike and word faults their own way.
+enum class ItemFault { None, Number, Vector, Kind };
+ItemFault readItem(const Json& x, bool paths, Item& out) {
+  if (x.is_boolean()) {
+    out.kind = Kind::Bool;
+    out.b = x.get<bool>();
+  } else if (x.is_number()) {
+    out.kind = Kind::Float;
+    if (!readLiteral(x, out.f)) return ItemFault::Number;
+  } else if (x.is_array()) {
+    out.kind = Kind::Vector;
+    if (!readLiteral(x, out.v)) return ItemFault::Vector;
+  } else if (x.is_null() || (paths && x.is_string())) {
+    out.kind = Kind::Object;
+  } else {
+    return ItemFault::Kind;
+  }
+  return ItemFault::None;
+}
 
 class Parser : public PortBinder {
  public:
@@ -66,20 +89,18 @@ class Parser : public PortBinder {
     for (auto& [k, v] : j.items()) {
       JNode n = doc_.child(at, k);
       if (k.empty()) fail(n, "a memory item needs a name");
-      WorkingMemory& m = def_->memory;
-      if (v.is_boolean()) m.SetBool(k, v.get<bool>());
-      else if (v.is_number()) {
-        float f = 0;
-        if (!readLiteral(v, f)) fail(n, "number out of range");
-        m.SetFloat(k, f);
-      } else if (v.is_array()) {
-        glm::vec3 x{};
-        if (!readLiteral(v, x)) fail(n, "a vector item is [x, y, z] numbers");
-        m.SetVector(k, x);
-      } else if (v.is_null()) {
-        m.declare(k, Kind::Object);
-      } else {
+      Item it;
+      const ItemFault f = readItem(v, false, it);
+      if (f == ItemFault::Number) fail(n, "number out of range");
+      if (f == ItemFault::Vector) fail(n, "a vector item is [x, y, z] numbers");
+      if (f == ItemFault::Kind)
         fail(n, "a memory item starts as true/false, a number, [x, y, z] or null (an object), found " + jsonKind(v));
+      WorkingMemory& m = def_->memory;
+      switch (it.kind) {
+        case Kind::Bool: m.SetBool(k, it.b); break;
+        case Kind::Float: m.SetFloat(k, it.f); break;
+        case Kind::Vector: m.SetVector(k, it.v); break;
+        case Kind::Object: m.declare(k, Kind::Object); break;
       }
     }
   }
@@ -201,12 +222,6 @@ void flattenInto(const NodeDef& d, std::vector<FlatNode>& out) {
   out[i].end = static_cast<std::uint32_t>(out.size());
 }
 
-struct CacheEntry {
-  std::shared_ptr<const TreeDef> tree;
-  std::filesystem::file_time_type stamp;
-  std::uintmax_t size = 0;
-};
-
 }  // namespace
 
 void TreeDef::flatten() {
@@ -225,16 +240,11 @@ std::shared_ptr<const TreeDef> loadTree(const std::string& contentDir, const std
                        "bad behaviour tree name " + quoteText(name) +
                            ": a plain file name without '/', '\\', '..' or control characters"};
   const std::string path = contentDir + "/bt/" + name + ".json";
-  static std::map<std::string, CacheEntry> cache;
-  std::error_code ec;
-  auto stamp = std::filesystem::last_write_time(path, ec);
-  std::uintmax_t size = ec ? 0 : std::filesystem::file_size(path, ec);
-  if (auto it = cache.find(path); !ec && it != cache.end() && it->second.stamp == stamp && it->second.size == size)
-    return it->second.tree;
-  auto doc = JsonDoc::readFile(path);
-  std::shared_ptr<const TreeDef> t = Parser(*doc).run(name);
-  if (!ec) cache[path] = CacheEntry{t, stamp, size};
-  return t;
+  static FileCache<TreeDef> cache;
+  return cache.get(path, [&] {
+    auto doc = JsonDoc::readFile(path);
+    return Parser(*doc).run(name);
+  });
 }
 
 // ---- agents ----
@@ -495,20 +505,11 @@ void readField(const Json& j, MemorySeed& v, LoadContext& ctx) {
     if (k.empty()) ctx.fail("a memory item needs a name");
     MemorySeed::Entry e;
     e.name = k;
-    if (x.is_boolean()) {
-      e.kind = Kind::Bool;
-      e.b = x.get<bool>();
-    } else if (x.is_number()) {
-      e.kind = Kind::Float;
-      if (!readLiteral(x, e.f)) ctx.fail("number out of range");
-    } else if (x.is_array()) {
-      e.kind = Kind::Vector;
-      if (!readLiteral(x, e.v)) ctx.fail("a vector item is [x, y, z] numbers");
-    } else if (x.is_string() || x.is_null()) {
-      e.kind = Kind::Object;
-    } else {
+    const ItemFault f = readItem(x, true, e);
+    if (f == ItemFault::Number) ctx.fail("number out of range");
+    if (f == ItemFault::Vector) ctx.fail("a vector item is [x, y, z] numbers");
+    if (f == ItemFault::Kind)
       ctx.fail("a memory item is true/false, a number, [x, y, z], or an object path, found " + jsonKind(x));
-    }
     v.entries.push_back(std::move(e));
     if (x.is_string()) {
       const std::string& path = refPath(x, ctx);

@@ -44,6 +44,7 @@ Engine::~Engine() {
   updates_.clear();
   fixed_.clear();
   late_.clear();
+  byType_.clear();
   roots_.clear();
   owned_.clear();
   if (gEngine == this) gEngine = nullptr;
@@ -164,6 +165,7 @@ void Engine::adopt(std::unique_ptr<GameObject> obj) {
 
 void Engine::enlist(Component* c) {
   comps_.push_back(c);
+  byType_[std::type_index(typeid(*c))].push_back(c);
   if (c->hasHook(Component::kUpdate)) updates_.push_back(c);
   if (c->hasHook(Component::kFixed)) fixed_.push_back(c);
   if (c->hasHook(Component::kLate)) late_.push_back(c);
@@ -354,6 +356,26 @@ std::vector<GameObject*> Engine::allObjects() const {
   return out;
 }
 
+std::vector<std::size_t> Engine::sceneOrderKey(const Component& c) const {
+  // Places along the way down, each one more than the index so that an
+  // object's own components (0, then their index) come before its children.
+  std::vector<std::size_t> key;
+  const GameObject& o = c.gameObject();
+  const auto& comps = o.components();
+  for (std::size_t i = 0; i < comps.size(); ++i)
+    if (comps[i].get() == &c) key = {i, 0};
+  const Transform* t = &o.transform();
+  for (const Transform* p = t->parent(); p; t = p, p = p->parent()) {
+    const auto& kids = p->children();
+    key.push_back(static_cast<std::size_t>(std::find(kids.begin(), kids.end(), t) - kids.begin()) + 1);
+  }
+  auto root = std::find(roots_.begin(), roots_.end(), &t->gameObject());
+  if (root == roots_.end()) return {};
+  key.push_back(static_cast<std::size_t>(root - roots_.begin()) + 1);
+  std::reverse(key.begin(), key.end());
+  return key;
+}
+
 GameObject* Engine::findPath(std::string_view path) const {
   std::size_t slash = path.find('/');
   std::string_view head = path.substr(0, slash);
@@ -492,6 +514,7 @@ void Engine::dropDead() {
   std::erase_if(updates_, dead);
   std::erase_if(fixed_, dead);
   std::erase_if(late_, dead);
+  for (auto& [type, list] : byType_) std::erase_if(list, dead);
   std::erase_if(pendingStart_, [](Component* c) { return c && c->removing_; });
   graveyard_.clear();
 }

@@ -1,12 +1,16 @@
 #pragma once
 // The engine: owns the scene objects, runs the frame in its fixed order,
 // loads scenes and spawns templates.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -111,12 +115,23 @@ class Engine {
   std::vector<GameObject*> roots() const;
   // Every live object in scene order (depth first).
   std::vector<GameObject*> allObjects() const;
+  // Components of class T (or derived from it), in scene order. Looks only
+  // at the components of matching classes, so it costs what it finds.
   template <class T>
   std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+    std::vector<std::pair<std::vector<std::size_t>, T*>> found;
+    for (const auto& [type, list] : byType_) {
+      if (list.empty() || !dynamic_cast<T*>(list.front())) continue;  // one class per list
+      for (Component* c : list) {
+        if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
+        std::vector<std::size_t> key = sceneOrderKey(*c);
+        if (!key.empty()) found.emplace_back(std::move(key), dynamic_cast<T*>(c));
+      }
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<T*> out;
-    for (GameObject* o : allObjects())
-      if (includeInactive || o->activeInHierarchy())
-        for (T* c : o->GetComponents<T>()) out.push_back(c);
+    out.reserve(found.size());
+    for (auto& f : found) out.push_back(f.second);
     return out;
   }
 
@@ -180,6 +195,9 @@ class Engine {
   void unloadScene();
   void dropDead();
   void doLoad(int index);
+  // Sorts as the component stands in scene order (depth first, then its place
+  // on its object); empty for one whose object hangs under no root.
+  std::vector<std::size_t> sceneOrderKey(const Component& c) const;
   int indexOf(std::string_view name) const;
 
   std::vector<std::unique_ptr<GameObject>> owned_;
@@ -187,6 +205,7 @@ class Engine {
   std::vector<GameObject*> roots_;
   std::vector<Component*> comps_;      // creation order
   std::vector<Component*> updates_, fixed_, late_;  // only components whose type has the hook
+  std::unordered_map<std::type_index, std::vector<Component*>> byType_;  // by class, creation order
   std::vector<Component*> pendingStart_;
   std::vector<GameObject*> removals_;
   std::vector<Component*> compRemovals_;

@@ -5,7 +5,8 @@ namespace ht {
 void MinimapController::describe(TypeBuilder<MinimapController>& t) {
   t.field("target", &MinimapController::target)
       .field("height", &MinimapController::height)
-      .field("zoom", &MinimapController::zoom);
+      .field("zoom", &MinimapController::zoom)
+      .field("targetTags", &MinimapController::targetTags);
 }
 
 void MinimapController::LateUpdate() {

@@ -35,7 +35,7 @@ std::optional<MinimapView> minimapView(const Engine& e, int width, int height) {
   const float yaw = glm::radians(rig.eulerAngles().y);
   const float sy = std::sin(yaw), cy = std::cos(yaw);
   const float perMetre = v.size / v.metresAcross, half = v.size / 2;
-  for (const char* tag : {"Enemy1", "Enemy2", "Enemy3", "Enemy4", "Enemy5"})
+  for (const std::string& tag : map->targetTags)
     for (GameObject* o : e.findAllWithTag(tag)) {
       const glm::vec3 d = o->transform().position() - eye;
       glm::vec2 p{d.x * cy - d.z * sy, -(d.x * sy + d.z * cy)};  // right, and up the screen

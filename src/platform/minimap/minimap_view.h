@@ -1,7 +1,8 @@
 #pragma once
 // What the minimap shows, in window pixels (top-left origin): a square in the
 // top-left corner under the level's top row of texts, the player's arrow in
-// its middle, and a dot for every active object tagged "Enemy1" to "Enemy5".
+// its middle, and a dot for every active object with one of the controller's
+// target tags.
 // The top of the map is the way the player heads (the controller turns with
 // it); the map spans what a 60-degree camera at the controller's height sees,
 // divided by its zoom. Targets beyond the edge sit on the edge, so their

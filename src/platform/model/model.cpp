@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/content.h"
+#include "platform/core/file_cache.h"
 #include "platform/core/log.h"
 
 // tinygltf only parses here; images stay encoded until a renderer wants them,
@@ -709,12 +710,6 @@ std::shared_ptr<const ModelAsset> parse(const std::string& path, const std::stri
   return asset;
 }
 
-struct CacheEntry {
-  std::shared_ptr<const ModelAsset> asset;
-  std::filesystem::file_time_type stamp;
-  std::uintmax_t size = 0;
-};
-
 }  // namespace
 
 std::shared_ptr<const ModelAsset> loadModel(const std::string& contentDir, const std::string& file) {
@@ -724,21 +719,8 @@ std::shared_ptr<const ModelAsset> loadModel(const std::string& contentDir, const
   const std::string path = contentDir + "/models/" + file;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) fail(file, "no such model (looked for " + path + ")");
-  auto stamp = std::filesystem::last_write_time(path, ec);
-  std::uintmax_t size = ec ? 0 : std::filesystem::file_size(path, ec);
-  static std::mutex mu;
-  static std::unordered_map<std::string, CacheEntry> cache;
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    if (auto it = cache.find(path); !ec && it != cache.end() && it->second.stamp == stamp && it->second.size == size)
-      return it->second.asset;
-  }
-  auto asset = parse(path, file);
-  if (!ec) {
-    std::lock_guard<std::mutex> lock(mu);
-    cache[path] = CacheEntry{asset, stamp, size};
-  }
-  return asset;
+  static FileCache<ModelAsset> cache;
+  return cache.get(path, [&] { return parse(path, file); });
 }
 
 }  // namespace ht

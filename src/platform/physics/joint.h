@@ -7,6 +7,7 @@
 
 #include "platform/core/object.h"
 #include "platform/core/reflect.h"
+#include "platform/physics/world_record.h"
 
 namespace ht {
 
@@ -43,7 +44,7 @@ class Joint : public Component {
   void OnDisable() override;
   ~Joint() override;
 
-  void* internal = nullptr;
+  WorldRecord<phys::JointRec> internal;
 };
 
 }  // namespace ht

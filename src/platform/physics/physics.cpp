@@ -19,8 +19,8 @@ namespace {
 
 std::uint64_t gSerial = 0;
 
-ColRec* recOf(const Collider& c) { return static_cast<ColRec*>(c.internal); }
-BodyRec* recOf(const Rigidbody& b) { return static_cast<BodyRec*>(b.internal); }
+ColRec* recOf(const Collider& c) { return c.internal.get(); }
+BodyRec* recOf(const Rigidbody& b) { return b.internal.get(); }
 
 template <class... P>
 void fail(const Component& c, const P&... parts) {

@@ -12,6 +12,7 @@
 
 #include "platform/core/object.h"
 #include "platform/core/reflect.h"
+#include "platform/physics/world_record.h"
 
 namespace ht {
 
@@ -83,7 +84,7 @@ class Collider : public Component {
   void OnDisable() override;
 
   // The physics world's handle for this collider; not for game code.
-  void* internal = nullptr;
+  WorldRecord<phys::ColRec> internal;
   // Grows with every collider made: the stable order of query results.
   std::uint64_t serial() const { return serial_; }
 
@@ -160,7 +161,7 @@ class Rigidbody : public Component {
   void OnDisable() override;
   ~Rigidbody() override;
 
-  void* internal = nullptr;
+  WorldRecord<phys::BodyRec> internal;
 
  private:
   void changed();
@@ -239,8 +240,8 @@ class Settings;
 // naming the bad key and value, empty on success; a bad value changes nothing.
 std::string applyPhysicsSettings(const Settings& s);
 
-// The Bullet world of one engine. Created by the runner (and tests); it plugs
-// itself into the engine's frame and owns every Bullet object.
+// The Bullet world of one engine. Created by the runner (and tests); it owns
+// every Bullet object and offers its steps to the frame (wireFrame).
 class PhysicsWorld {
  public:
   explicit PhysicsWorld(Engine& e);
@@ -250,6 +251,8 @@ class PhysicsWorld {
 
   // The newest world of the current engine.
   static PhysicsWorld* current();
+  // The newest world of engine e, or null.
+  static PhysicsWorld* of(const Engine& e);
 
   // Used by the components.
   void add(Collider* c);

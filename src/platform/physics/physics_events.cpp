@@ -220,7 +220,7 @@ void PhysicsWorld::Impl::freeDead() {
 void PhysicsWorld::Impl::matrixChanged(int a, int b) {
   auto affected = [a, b](const Owner& ow) { return ow.layer == a || ow.layer == b; };
   auto remask = [this](btCollisionObject* o, const Owner& ow) {
-    if (btBroadphaseProxy* h = o->getBroadphaseHandle()) h->m_collisionFilterMask = static_cast<int>(settings.rows[ow.layer]);
+    if (btBroadphaseProxy* h = o->getBroadphaseHandle()) h->m_collisionFilterMask = static_cast<int>(rules.rows[ow.layer]);
   };
   // Every pair has a side that moves, so remaking the proxies of those is enough.
   for (auto& r : cols) {

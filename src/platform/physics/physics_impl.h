@@ -174,14 +174,16 @@ struct Pair {
   bool sameKey(const Pair& o) const { return sa == o.sa && sb == o.sb && collision == o.collision; }
 };
 
-struct Settings {
+// The rules one world keeps: which layers collide, whether queries see
+// triggers, gravity and the sleep thresholds.
+struct WorldRules {
   std::uint32_t rows[32];
   bool hitTriggers = true;
   glm::vec3 gravity{0, -9.81f, 0};
   // Bodies slower than both for 2 s fall asleep; Bullet's own defaults.
   float sleepLinear = 0.8f;   // m/s
   float sleepAngular = 1.0f;  // rad/s
-  Settings() {
+  WorldRules() {
     for (auto& r : rows) r = ~0u;
   }
   bool collides(int a, int b) const { return (rows[a] >> b) & 1u; }
@@ -215,7 +217,7 @@ struct PhysicsWorld::Impl {
 
   Engine& engine;
   PhysicsWorld* self;
-  phys::Settings settings;
+  phys::WorldRules rules;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;

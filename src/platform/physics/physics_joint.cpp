@@ -13,7 +13,7 @@ using namespace phys;
 
 namespace {
 
-JointRec* recOf(const Joint& j) { return static_cast<JointRec*>(j.internal); }
+JointRec* recOf(const Joint& j) { return j.internal.get(); }
 
 float radians(float deg) { return deg * std::numbers::pi_v<float> / 180.0f; }
 
@@ -130,8 +130,8 @@ void PhysicsWorld::Impl::link(JointRec& r) {
   if (!j.isActiveAndEnabled()) return;
   Rigidbody* own = j.gameObject().GetComponent<Rigidbody>();
   Rigidbody* other = j.connectedBody.get();
-  auto* a = own ? static_cast<BodyRec*>(own->internal) : nullptr;
-  auto* b = other ? static_cast<BodyRec*>(other->internal) : nullptr;
+  auto* a = own ? own->internal.get() : nullptr;
+  auto* b = other ? other->internal.get() : nullptr;
   if (!a || !b || a == b || a->w != this || b->w != this) return;
   if (!r.framed) {
     const Transform& ta = own->transform();

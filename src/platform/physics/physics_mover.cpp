@@ -24,7 +24,7 @@ constexpr float kEpsilon = 1e-6f;
 // What the mover collides with: solid colliders on layers its own layer meets,
 // never itself or anything of its own object's tree.
 struct Blockers {
-  const phys::Settings* settings;
+  const phys::WorldRules* rules;
   const btCollisionObject* self;
   const GameObject* object;
   int layer;
@@ -34,7 +34,7 @@ struct Blockers {
     const Owner* ow = ownerOf(o);
     if (!ow || ow->cls == Cls::Empty || ow->trigger) return false;
     if (skipDynamic && ow->cls == Cls::Dynamic) return false;
-    if (!settings->collides(layer, ow->layer)) return false;
+    if (!rules->collides(layer, ow->layer)) return false;
     return !(ow->object && ow->object->transform().IsChildOf(object->transform()));
   }
   bool accept(const btBroadphaseProxy* p) const { return accept(static_cast<const btCollisionObject*>(p->m_clientObject)); }
@@ -255,7 +255,7 @@ MoveResult PhysicsWorld::Impl::move(CharacterController& cc, ColRec& r, glm::vec
   const float slope = finite(cc.slopeLimit) ? std::clamp(cc.slopeLimit, 0.0f, 89.0f) : 45.0f;
   const float stepOffset = finite(cc.stepOffset) ? std::max(0.0f, cc.stepOffset) : 0.0f;
   btCapsuleShape shape(g.radius + skin, 2 * g.halfLength);
-  Blockers blockers{&settings, r.obj.get(), &cc.gameObject(), layerOf(cc.gameObject())};
+  Blockers blockers{&rules, r.obj.get(), &cc.gameObject(), layerOf(cc.gameObject())};
   Mover m{world, {Part{&shape}}, blockers, std::cos(glm::radians(slope))};
   // Twice the radius carries the capsule's middle onto a step met at an angle.
   m.reach = 2 * (g.radius + skin);
@@ -289,7 +289,7 @@ MoveResult PhysicsWorld::Impl::sweepBody(BodyRec& b, glm::vec3 motion, float ste
   MoveResult out;
   const glm::vec3 at = bodyPosition(b);
   std::vector<std::unique_ptr<btConvexShape>> shapes;
-  Mover m{world, {}, {&settings, b.body.get(), &b.rb->gameObject(), b.layer, true},
+  Mover m{world, {}, {&rules, b.body.get(), &b.rb->gameObject(), b.layer, true},
           std::cos(glm::radians(std::clamp(slopeLimit, 0.0f, 89.0f)))};
   auto add = [&](const ColRec& r) {
     const Geom g = geomOf(*r.c, r.type);

@@ -13,18 +13,18 @@ using namespace phys;
 
 namespace {
 
-phys::Settings gDetached;  // settings asked for while no world exists
+phys::WorldRules gDetached;  // what is asked for while no world exists
 
 PhysicsWorld::Impl* world() {
   PhysicsWorld* w = PhysicsWorld::current();
   return w ? &w->impl() : nullptr;
 }
-phys::Settings& settings() {
+phys::WorldRules& rules() {
   PhysicsWorld::Impl* w = world();
-  return w ? w->settings : gDetached;
+  return w ? w->rules : gDetached;
 }
 bool hitsTriggers(QueryTriggers q) {
-  return q == QueryTriggers::Collide || (q == QueryTriggers::UseGlobal && settings().hitTriggers);
+  return q == QueryTriggers::Collide || (q == QueryTriggers::UseGlobal && rules().hitTriggers);
 }
 
 bool wanted(const Owner* ow, std::uint32_t mask, bool triggers) {
@@ -307,7 +307,7 @@ void IgnoreLayerCollision(int a, int b, bool ignore) {
     Log::get().error("Physics.IgnoreLayerCollision: layers are 0 to 31, got ", a, " and ", b, "; ignored");
     return;
   }
-  phys::Settings& s = settings();
+  phys::WorldRules& s = rules();
   const std::uint32_t ra = s.rows[a], rb = s.rows[b];
   if (ignore) {
     s.rows[a] &= ~(1u << b);
@@ -322,18 +322,18 @@ void IgnoreLayerCollision(int a, int b, bool ignore) {
 
 bool GetIgnoreLayerCollision(int a, int b) {
   if (a < 0 || a > 31 || b < 0 || b > 31) return false;
-  return !settings().collides(a, b);
+  return !rules().collides(a, b);
 }
 
-void setQueriesHitTriggers(bool on) { settings().hitTriggers = on; }
-bool queriesHitTriggers() { return settings().hitTriggers; }
-glm::vec3 gravity() { return settings().gravity; }
+void setQueriesHitTriggers(bool on) { rules().hitTriggers = on; }
+bool queriesHitTriggers() { return rules().hitTriggers; }
+glm::vec3 gravity() { return rules().gravity; }
 void setGravity(glm::vec3 g) {
   if (!finite(g)) {
     Log::get().error("Physics.gravity is not finite (", text(g), "); ignored");
     return;
   }
-  settings().gravity = g;
+  rules().gravity = g;
   if (PhysicsWorld::Impl* w = world()) w->world.setGravity(toBt(g));
 }
 
@@ -343,14 +343,14 @@ void setSleepThresholds(float linear, float angular) {
                      angular, "; ignored");
     return;
   }
-  phys::Settings& s = settings();
+  phys::WorldRules& s = rules();
   s.sleepLinear = linear;
   s.sleepAngular = angular;
   if (PhysicsWorld::Impl* w = world())
     for (auto& b : w->bodies) b->body->setSleepingThresholds(linear, angular);
 }
-float sleepThreshold() { return settings().sleepLinear; }
-float angularSleepThreshold() { return settings().sleepAngular; }
+float sleepThreshold() { return rules().sleepLinear; }
+float angularSleepThreshold() { return rules().sleepAngular; }
 
 }  // namespace Physics
 

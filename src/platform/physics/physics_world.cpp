@@ -68,18 +68,19 @@ bool Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p
 PhysicsWorld* PhysicsWorld::current() {
   auto& w = worlds();
   // Components join the world of the engine they live in.
-  if (Engine* e = Engine::currentOrNull()) {
-    for (auto it = w.rbegin(); it != w.rend(); ++it)
-      if (&(*it)->impl_->engine == e) return *it;
-    return nullptr;
-  }
+  if (Engine* e = Engine::currentOrNull()) return of(*e);
   return w.empty() ? nullptr : w.back();
+}
+
+PhysicsWorld* PhysicsWorld::of(const Engine& e) {
+  auto& w = worlds();
+  for (auto it = w.rbegin(); it != w.rend(); ++it)
+    if (&(*it)->impl_->engine == &e) return *it;
+  return nullptr;
 }
 
 PhysicsWorld::PhysicsWorld(Engine& e) : impl_(std::make_unique<Impl>(e, this)) {
   worlds().push_back(this);
-  e.hooks.physicsStep = [this](float dt) { step(dt); };
-  e.hooks.physicsCallbacks = [this] { deliverEvents(); };
   // Components that went live before the world existed; bodies first, so
   // their colliders join them directly.
   const std::vector<GameObject*> objs = e.allObjects();
@@ -93,8 +94,6 @@ PhysicsWorld::PhysicsWorld(Engine& e) : impl_(std::make_unique<Impl>(e, this)) {
 
 PhysicsWorld::~PhysicsWorld() {
   std::erase(worlds(), this);
-  impl_->engine.hooks.physicsStep = nullptr;
-  impl_->engine.hooks.physicsCallbacks = nullptr;
 }
 
 void PhysicsWorld::add(Collider* c) { impl_->addCollider(c); }
@@ -110,7 +109,7 @@ PhysicsWorld::Impl::Impl(Engine& e, PhysicsWorld* s) : engine(e), self(s) {
   world.getPairCache()->setOverlapFilterCallback(&filter);
   // Only what moves needs its box refreshed each step; we refresh the rest.
   world.setForceUpdateAllAabbs(false);
-  world.setGravity(toBt(settings.gravity));
+  world.setGravity(toBt(rules.gravity));
   installSurfaceRules();
 }
 
@@ -135,7 +134,7 @@ PhysicsWorld::Impl::~Impl() {
 int PhysicsWorld::Impl::layerOf(const GameObject& o) const { return (o.layer >= 0 && o.layer < 32) ? o.layer : 0; }
 
 void PhysicsWorld::Impl::addObject(btCollisionObject* o, const Owner& ow) {
-  const int group = groupOf(ow.layer), mask = static_cast<int>(settings.rows[ow.layer]);
+  const int group = groupOf(ow.layer), mask = static_cast<int>(rules.rows[ow.layer]);
   if (btRigidBody* b = btRigidBody::upcast(o))
     world.addRigidBody(b, group, mask);
   else
@@ -164,7 +163,7 @@ BodyRec* PhysicsWorld::Impl::bodyFor(const Collider& c) const {
   for (const Transform* t = &c.transform(); t; t = t->parent())
     for (auto& comp : t->gameObject().components())
       if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->internal) {
-        auto* b = static_cast<BodyRec*>(rb->internal);
+        auto* b = rb->internal.get();
         if (b->w == this) return b;
       }
   return nullptr;
@@ -200,7 +199,7 @@ void PhysicsWorld::Impl::addCollider(Collider* c) {
 }
 
 void PhysicsWorld::Impl::refreshCollider(Collider* c) {
-  auto* r = static_cast<ColRec*>(c->internal);
+  auto* r = c->internal.get();
   if (!r) return;
   repair(*c, r->type, r->params);
   place(*r);
@@ -208,7 +207,7 @@ void PhysicsWorld::Impl::refreshCollider(Collider* c) {
 }
 
 void PhysicsWorld::Impl::removeCollider(Collider* c, bool events) {
-  auto* r = static_cast<ColRec*>(c->internal);
+  auto* r = c->internal.get();
   if (!r) return;
   if (events) {
     queueExits(r);
@@ -380,8 +379,8 @@ void PhysicsWorld::Impl::addBody(Rigidbody* rb) {
   b.kinematic = rb->isKinematic;
   b.compound = std::make_unique<btCompoundShape>();
   btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &empty);
-  info.m_linearSleepingThreshold = settings.sleepLinear;
-  info.m_angularSleepingThreshold = settings.sleepAngular;
+  info.m_linearSleepingThreshold = rules.sleepLinear;
+  info.m_angularSleepingThreshold = rules.sleepAngular;
   b.body = std::make_unique<btRigidBody>(info);
   b.body->setUserPointer(&b.owner);
   b.body->setFlags(BT_DISABLE_WORLD_GRAVITY);
@@ -402,7 +401,7 @@ void PhysicsWorld::Impl::addBody(Rigidbody* rb) {
   b.inWorld = true;
   // Colliders below it that have no nearer body now move with it.
   for (Collider* c : rb->gameObject().GetComponentsInChildren<Collider>(true))
-    if (auto* r = static_cast<ColRec*>(c->internal); r && r->w == this && r->type != Shape::Mover && bodyFor(*c) == &b)
+    if (auto* r = c->internal.get(); r && r->w == this && r->type != Shape::Mover && bodyFor(*c) == &b)
       place(*r);
   flushBodies();
   if (v != glm::vec3(0)) rb->setVelocity(v);
@@ -411,7 +410,7 @@ void PhysicsWorld::Impl::addBody(Rigidbody* rb) {
 }
 
 void PhysicsWorld::Impl::removeBody(Rigidbody* rb, bool now) {
-  auto* bp = static_cast<BodyRec*>(rb->internal);
+  auto* bp = rb->internal.get();
   if (!bp) return;
   BodyRec& b = *bp;
   unlinkJoints(b);
@@ -448,7 +447,7 @@ void PhysicsWorld::Impl::removeBody(Rigidbody* rb, bool now) {
 }
 
 void PhysicsWorld::Impl::refreshBody(Rigidbody* rb) {
-  if (auto* b = static_cast<BodyRec*>(rb->internal)) {
+  if (auto* b = rb->internal.get()) {
     syncBody(*b);
     flushBodies();
   }
@@ -723,7 +722,7 @@ void PhysicsWorld::Impl::step(float dt) {
   syncStatics();
   // A joint whose connected body was set after it came in.
   if (pendingJoints) linkJoints();
-  const btVector3 g = toBt(settings.gravity);
+  const btVector3 g = toBt(rules.gravity);
   world.setGravity(g);
   for (auto& bp : bodies) {
     BodyRec& b = *bp;

@@ -17,6 +17,7 @@
 #include "platform/core/log.h"
 #include "platform/math/math.h"
 #include "platform/model/model.h"
+#include "platform/frame.h"
 #include "test_support.h"
 
 namespace ht {
@@ -130,7 +131,7 @@ class ClipsTest : public ::testing::Test {
     dir_ = test::freshTestDir("anim-clips");
     std::filesystem::create_directories(dir_ / "anim");
     e_.setContentDir(dir_.string());
-    installAnimationPass(e_);
+    wireFrame(e_);
     Log::get().setSink(nullptr);
     Log::get().setCapture(true);
     Log::get().clearCaptured();

@@ -14,6 +14,7 @@
 #include "platform/core/log.h"
 #include "platform/math/math.h"
 #include "platform/physics/physics.h"
+#include "platform/frame.h"
 #include "test_support.h"
 
 namespace ht {
@@ -60,7 +61,7 @@ class AnimTest : public ::testing::Test {
     std::filesystem::create_directories(dir_ / "anim");
     std::filesystem::create_directories(dir_ / "scenes");
     e_.setContentDir(dir_.string());
-    installAnimationPass(e_);
+    wireFrame(e_);
     Log::get().setSink(nullptr);
     Log::get().setCapture(true);
     Log::get().clearCaptured();

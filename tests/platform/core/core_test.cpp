@@ -9,6 +9,7 @@
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/core/reflect.h"
+#include "test_support.h"
 
 namespace ht {
 namespace {
@@ -140,11 +141,7 @@ class CoreTest : public ::testing::Test {
   void frames(int n, double dt = 1.0 / 60) {
     for (int i = 0; i < n; ++i) e.frame(dt);
   }
-  std::size_t errors() const {
-    std::size_t n = 0;
-    for (auto& l : Log::get().captured()) n += l.rfind("error: ", 0) == 0;
-    return n;
-  }
+  std::size_t errors() const { return test::errorCount(); }
   Engine e;
 };
 

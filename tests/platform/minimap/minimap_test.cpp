@@ -72,7 +72,9 @@ TEST_F(MinimapTest, ShowsTargetsAroundThePlayersArrowTurnedAsItHeads) {
     {"name": "FarBehind", "tag": "Enemy5", "position": [-100, 0, 0]},
     {"name": "Gone", "tag": "Enemy2", "active": false, "position": [5, 0, 0]},
     {"name": "Tree", "position": [3, 0, 3]},
-    {"name": "Map", "components": [{"type": "MinimapController", "target": "Player", "height": 40}]}
+    {"name": "Friend", "tag": "Ally", "position": [2, 0, 0]},
+    {"name": "Map", "components": [{"type": "MinimapController", "target": "Player", "height": 40,
+                                    "targetTags": ["Enemy1", "Enemy2", "Enemy3", "Enemy4", "Enemy5"]}]}
   ]})");
   auto v = minimapView(e, 1280, 720);
   ASSERT_TRUE(v);
@@ -82,7 +84,7 @@ TEST_F(MinimapTest, ShowsTargetsAroundThePlayersArrowTurnedAsItHeads) {
   EXPECT_TRUE(v->hasPlayer);
   expectAt(v->centre, {116, 180});
   const float perMetre = 200 / (80 * std::tan(glm::radians(30.0f)));
-  ASSERT_EQ(v->targets.size(), 3u) << "tagged and active only";
+  ASSERT_EQ(v->targets.size(), 3u) << "active and tagged with a target tag only";
   expectAt(v->targets[0].at, {116, 180 - 10 * perMetre});
   EXPECT_FALSE(v->targets[0].onEdge);
   expectAt(v->targets[1].at, {116 + 5 * perMetre, 180});

@@ -9,6 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
+#include "test_support.h"
 
 namespace ht::physics_test {
 
@@ -38,16 +39,8 @@ class PhysicsTest : public ::testing::Test {
 
   void SetUp() override {
     events().clear();
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
   }
-  void TearDown() override {
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
-    events().clear();
-  }
+  void TearDown() override { events().clear(); }
 
   // One frame is exactly one fixed step.
   void steps(int n) {
@@ -88,18 +81,11 @@ class PhysicsTest : public ::testing::Test {
   static Recorder* record(GameObject* o) { return o->AddComponent<Recorder>(); }
   static Recorder* record(Component* c) { return record(&c->gameObject()); }
 
-  int errors() const {
-    int n = 0;
-    for (auto& l : Log::get().captured()) n += l.rfind("error: ", 0) == 0;
-    return n;
-  }
-  std::string lastError() const {
-    for (auto it = Log::get().captured().rbegin(); it != Log::get().captured().rend(); ++it)
-      if (it->rfind("error: ", 0) == 0) return *it;
-    return "";
-  }
+  int errors() const { return static_cast<int>(test::errorCount()); }
+  std::string lastError() const { return test::lastErrorLine(); }
 
-  Engine e;
+  test::LogCapture log_;
+  test::WiredEngine e;
   PhysicsWorld world{e};
 };
 

@@ -61,7 +61,7 @@ TEST_F(PhysicsTest, BouncinessCombinesByTheSameRules) {
   };
   for (const Case& k : {Case{1, 1, Combine::Average, 1.6f, 2.1f}, Case{0, 0, Combine::Average, 0, 0.55f},
                         Case{1, 0, Combine::Average, 0.35f, 0.65f}, Case{1, 0, Combine::Maximum, 1.6f, 2.1f}}) {
-    Engine engine;
+    test::WiredEngine engine;
     PhysicsWorld w{engine};
     GameObject* f = engine.createObject("Floor");
     f->transform().setPosition({0, -0.5f, 0});

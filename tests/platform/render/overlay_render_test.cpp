@@ -122,7 +122,9 @@ TEST_P(OverlayRenderTest, MinimapShowsTheArrowAndATargetAhead) {
   enemy->tag = "Enemy2";
   enemy->transform().setPosition({0, 0, 8});  // 8 m ahead of a player facing +Z
   GameObject* map = engine_.createObject("Minimap");
-  map->AddComponent<MinimapController>()->setTarget(&player->transform());
+  auto* mc = map->AddComponent<MinimapController>();
+  mc->setTarget(&player->transform());
+  mc->targetTags = {"Enemy2"};
   engine_.frame(1.0 / 60);
   // The square: 100 px at (8, 40); its middle (58, 90); 100 px span 46.2 m.
   auto px = frame();

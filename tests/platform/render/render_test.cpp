@@ -99,9 +99,7 @@ TEST_P(RenderTest, NoCameraLogsOneErrorAndClearsTheFrame) {
   shape("box", {0, 0, 3}, {1, 0, 0, 1});
   for (int i = 0; i < 3; ++i) renderer_->draw(engine_, kW, kH);
   auto px = frame("no-camera");
-  int errors = 0;
-  for (const std::string& line : Log::get().captured()) errors += line.rfind("error: ", 0) == 0;
-  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(test::errorCount(), 1u);
   Rgb first = at(px, 0, 0);
   for (int y = 0; y < kH; y += 7)
     for (int x = 0; x < kW; x += 7) {

@@ -11,6 +11,7 @@
 #include "platform/anim/animator.h"
 #include "platform/core/screen.h"
 #include "platform/core/engine.h"
+#include "platform/frame.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/text_metrics.h"
@@ -43,7 +44,7 @@ TEST(LabelsFit, EveryTextOfTheShippedScenesFitsItsBox) {
   for (std::size_t i = 0; i < scenes.size(); ++i) {
     Engine engine;
     PhysicsWorld physics(engine);
-    installAnimationPass(engine);
+    wireFrame(engine);
     engine.setContentDir(HT_CONTENT_DIR);
     engine.loadBuildList();
     engine.loadSceneNow(static_cast<int>(i));
@@ -88,7 +89,7 @@ TEST(LabelsFit, TheLevelsTopRowAndTheMinimapNeverOverlap) {
   registerGameTypes();
   Engine engine;
   PhysicsWorld physics(engine);
-  installAnimationPass(engine);
+  wireFrame(engine);
   engine.setContentDir(HT_CONTENT_DIR);
   engine.loadBuildList();
   const std::vector<std::string>& names = engine.buildList();

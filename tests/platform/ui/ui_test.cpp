@@ -135,7 +135,7 @@ TEST_F(UiTest, PlatformTypesAndFieldsAreRegistered) {
       {"Canvas", {"sortOrder"}},
       {"RectLayout", {"anchor", "pivot", "offset", "size"}},
       {"AudioSource", {"clip", "playOnAwake", "loop", "volume"}},
-      {"MinimapController", {"target", "height", "zoom"}},
+      {"MinimapController", {"target", "height", "zoom", "targetTags"}},
       {"TouchControlRig", {"sticks"}},
   };
   for (const Case& c : cases) {
