@@ -428,8 +428,9 @@ class GlUiRenderer final : public UiRenderer {
 }  // namespace
 
 TextMeasure::Fit fitText(const TextMeasure& fonts, const UiElement& el, const Text& t, float uiScale) {
+  const PlayerSettings& ps = PlayerSettings::get();
   const bool control = el.canvas && el.canvas->gameObject().GetComponent<TouchControlRig>();
-  const float size = PlayerSettings::get().fraction(control ? "touchSize" : "textSize");
+  const float size = ps.fraction("textSize") * (control ? ps.fraction("touchSize") : 1.0f);
   const int px = static_cast<int>(std::lround(t.fontSize * uiScale * size));
   return fonts.fit(decodeUtf8(t.text), px, (px + 1) / 2, t.bold, el.rect.w, el.rect.h);
 }

@@ -79,7 +79,7 @@ void forEachText(const TextMeasure& fonts, const Sizes& sizes, const std::functi
         const Text* t = el.object->GetComponent<Text>();
         if (!t || !t->enabled() || t->text.empty()) continue;
         const bool control = el.canvas && el.canvas->gameObject().GetComponent<TouchControlRig>();
-        const float size = (control ? sizes.touch : sizes.text) / 100.0f;
+        const float size = sizes.text / 100.0f * (control ? sizes.touch / 100.0f : 1.0f);
         f({scenes[i] + " " + el.object->path() + " \"" + t->text + "\" at " + shape.name, t, el.rect, control,
            static_cast<int>(std::lround(t->fontSize * scale * size)), fitText(fonts, el, *t, scale)});
       }
@@ -110,7 +110,7 @@ TEST(LabelsFit, EveryTextOfTheShippedScenesFitsItsBox) {
       EXPECT_LE(e.height, s.box.h + 0.5f) << s.where << at << ": " << e.lines << " lines, " << e.height
                                           << " px tall in a box of " << s.box.h;
       // The layout has room for every text at the size it was made for.
-      if (sizes.text == 100 || s.control) {
+      if (sizes.text == 100) {
         EXPECT_EQ(s.fit.px, s.asked) << s.where << at << " is drawn smaller";
       }
     });
@@ -118,26 +118,74 @@ TEST(LabelsFit, EveryTextOfTheShippedScenesFitsItsBox) {
   }
 }
 
-// A larger text size enlarges every text of the interface, each at least a
-// fifth at the largest, and never makes one smaller.
+// A text too large for its box is set at the largest size that fits: one
+// pixel more would not; a box too small for it even at the floor keeps it there.
+TEST(LabelsFit, ATextTooLargeForItsBoxTakesTheLargestSizeThatFits) {
+  const std::unique_ptr<TextMeasure> fonts = loadFonts();
+  ASSERT_TRUE(fonts);
+  struct Case {
+    const char* text;
+    int px, smallest;
+    float w, h;
+    bool shrinks;
+    int lines;
+  };
+  const Case cases[] = {
+      {"Play", 30, 15, 200, 60, false, 1},
+      {"Choose a level", 90, 45, 500, 60, true, 1},        // too tall, then too wide on one line
+      {"Watch video", 60, 30, 160, 130, true, 2},          // two lines where the box is tall enough
+      {"Watch video", 60, 30, 400, 40, true, 1},           // a wide, low box keeps it on one line
+      {"Hammer\nBomb", 40, 20, 300, 70, true, 2},          // the text's own break stays
+      {"Unbreakable", 40, 20, 50, 50, true, 1},            // no size fits: the floor
+  };
+  auto fits = [&](const Case& c, int px) {
+    const TextMeasure::Extent e = fonts->measure(c.text, px, true, c.w);
+    return e.width <= c.w + 0.5f && e.height <= c.h + 0.5f;
+  };
+  for (const Case& c : cases) {
+    const TextMeasure::Fit f = fonts->fit(decodeUtf8(c.text), c.px, c.smallest, true, c.w, c.h);
+    EXPECT_EQ(f.px < c.px, c.shrinks) << c.text << " in " << c.w << "x" << c.h << ": " << f.px << " px";
+    EXPECT_EQ(f.extent.lines, c.lines) << c.text << " in " << c.w << "x" << c.h;
+    EXPECT_EQ(static_cast<int>(f.lines.size()), c.lines) << c.text;
+    if (fits(c, c.smallest)) {
+      EXPECT_TRUE(fits(c, f.px)) << c.text << " at " << f.px << " px";
+    } else {
+      EXPECT_EQ(f.px, c.smallest) << c.text;
+    }
+    if (f.px < c.px) {
+      EXPECT_FALSE(fits(c, f.px + 1)) << c.text << " would fit at " << f.px + 1 << " px";
+    }
+  }
+}
+
+// A larger text size enlarges the interface's texts, each at least a fifth at
+// the largest, and never makes one smaller (the on-screen controls' labels
+// neither).
 TEST(LabelsFit, TheTextSizeEnlargesEveryText) {
   const std::unique_ptr<TextMeasure> fonts = loadFonts();
   ASSERT_TRUE(fonts);
-  std::map<std::string, int> base, medium;
-  forEachText(*fonts, {100, 100}, [&](const Shown& s) { base[s.where] = s.fit.px; });
-  forEachText(*fonts, {125, 100}, [&](const Shown& s) { medium[s.where] = s.fit.px; });
-  int grown = 0;
+  // The same texts come in the same order at every size.
+  std::vector<Shown> base, medium;
+  forEachText(*fonts, {100, 100}, [&](const Shown& s) { base.push_back(s); });
+  forEachText(*fonts, {125, 100}, [&](const Shown& s) { medium.push_back(s); });
+  std::size_t i = 0, whole = 0;
   forEachText(*fonts, {150, 100}, [&](const Shown& s) {
-    if (s.control) return;
-    ASSERT_EQ(base.count(s.where), 1u) << s.where;
-    const int at100 = base[s.where], at125 = medium[s.where];
+    ASSERT_LT(i, base.size());
+    ASSERT_EQ(s.where, base[i].where);
+    ASSERT_EQ(s.where, medium[i].where);
+    const int at100 = base[i].fit.px, at125 = medium[i].fit.px;
+    ++i;
     EXPECT_GE(at125, at100) << s.where;
     EXPECT_GE(s.fit.px, at125) << s.where;
-    EXPECT_GE(s.fit.px, std::lround(at100 * 1.2)) << s.where << ": " << at100 << " px at 100 %, " << s.fit.px
-                                                 << " at 150 %";
-    grown += s.fit.px == s.asked;
+    // The controls' labels were made as wide as their buttons allow.
+    if (!s.control) {
+      EXPECT_GE(s.fit.px, std::lround(at100 * 1.2)) << s.where << ": " << at100 << " px at 100 %, " << s.fit.px
+                                                   << " at 150 %";
+    }
+    whole += s.fit.px == s.asked;
   });
-  EXPECT_GT(grown, 200) << "most texts have room for the whole size";
+  EXPECT_EQ(i, base.size());
+  EXPECT_GT(whole * 4, i * 3) << "most texts have room for the whole size: " << whole << " of " << i;
 }
 
 }  // namespace
