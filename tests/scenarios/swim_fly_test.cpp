@@ -2,6 +2,7 @@
 // sky, driven only through the script language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -157,4 +158,34 @@ TEST(SwimFly, TheFlyKeyOnEveryOtherFrameOnlyTogglesFlight) {
   auto p = positions(run, kHero);
   ASSERT_EQ(p.size(), 1u);
   EXPECT_NEAR(p[0][1], 0, 0.05f) << "the last press landed it and it came down";
+}
+
+// The dive's pitch shows on the drawn body: turned forward about the hips
+// (a metre up), its origin swings up and back from the hero's feet by the
+// lean, 1 - cos and sin of it. On the ground it stands upright again.
+TEST(SwimFly, AFlyerDivingWithTheViewLeansForwardOnScreen) {
+  const std::string body = std::string(kHero) + "/Body";
+  GameRun run = freeMode("fly-lean",
+                         "frames 10\npress Z\nwait 1\naxis Mouse Y 1\nwait 0.5\naxis Mouse Y 0\n"
+                         "axis Vertical 1\nwait 1.2\naxis Mouse Y -1\nwait 0.7\naxis Mouse Y 0\nwait 0.3\n"
+                         "where Character1\nwhere " + body + "\nframes 1\nwhere Character1\n"
+                         "axis Vertical 0\npress Z\nwait 5\nwhere Character1\nwhere " + body + "\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  expectNoErrors(run);
+  const auto hero = positions(run, kHero), drawn = positions(run, body);
+  ASSERT_EQ(hero.size(), 3u);
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_GT(hero[0][1], 3.0f) << "high in the air";
+
+  const float rise = drawn[0][1] - hero[0][1];
+  const float lean = std::acos(std::clamp(1 - rise, -1.0f, 1.0f)) * 180 / 3.14159265f;
+  EXPECT_GT(lean, 20) << "leaning into the dive";
+  EXPECT_NEAR(horizontal(hero[0], drawn[0]), std::sin(lean * 3.14159265f / 180), 0.02f) << "turned about the hips";
+  // Backwards against the flight: the head goes first.
+  const float travel = (hero[1][0] - hero[0][0]) * (drawn[0][0] - hero[0][0]) +
+                       (hero[1][2] - hero[0][2]) * (drawn[0][2] - hero[0][2]);
+  EXPECT_LT(travel, 0);
+
+  EXPECT_NEAR(hero[2][1], 0, 0.05f) << "landed";
+  EXPECT_LT(horizontal(hero[2], drawn[1]) + std::abs(drawn[1][1] - hero[2][1]), 1e-3f) << "upright again";
 }
