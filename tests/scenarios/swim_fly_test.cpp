@@ -33,6 +33,7 @@ void expectNoErrors(const GameRun& run) {
 struct Park {
   float surface = 0;
   std::array<float, 3> deck{};  // on top of the deck, in its middle
+  std::array<float, 2> water{};  // the middle of the pool, x and z
 };
 Park waterPark() {
   const nlohmann::json scene = nlohmann::json::parse(readFile(std::string(HT_CONTENT_DIR) + "/scenes/FreeMode.json"));
@@ -42,7 +43,10 @@ Park waterPark() {
     auto at = o["position"];
     for (auto& c : o["children"]) {
       const float top = c["position"][1].get<float>() + c["components"][0]["size"][1].get<float>() / 2;
-      if (c["name"] == "WaterTrigger") p.surface = at[1].get<float>() + top;
+      if (c["name"] == "WaterTrigger") {
+        p.surface = at[1].get<float>() + top;
+        p.water = {at[0].get<float>() + c["position"][0].get<float>(), at[2].get<float>() + c["position"][2].get<float>()};
+      }
       if (c["name"] == "Deck")
         p.deck = {at[0].get<float>() + c["position"][0].get<float>(), at[1].get<float>() + top,
                   at[2].get<float>() + c["position"][2].get<float>()};
@@ -188,4 +192,22 @@ TEST(SwimFly, AFlyerDivingWithTheViewLeansForwardOnScreen) {
 
   EXPECT_NEAR(hero[2][1], 0, 0.05f) << "landed";
   EXPECT_LT(horizontal(hero[2], drawn[1]) + std::abs(drawn[1][1] - hero[2][1]), 1e-3f) << "upright again";
+}
+
+// Dropped from high over the pool, the hero goes limp in the fall, sinks to
+// the floor limp, and once it stands up there it swims up to its float line.
+TEST(SwimFly, ALimpFallIntoThePoolEndsInSwimming) {
+  const Park park = waterPark();
+  GameRun run = freeMode("limp-into-pool", "frames 10\nmove Character1 " + std::to_string(park.water[0]) + " " +
+                                               std::to_string(park.surface + 12) + " " +
+                                               std::to_string(park.water[1]) + "\nwait 8\nwhere Character1\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  expectNoErrors(run);
+  const int standUp = run.index(anim("StandUp True"));
+  ASSERT_GT(standUp, run.index(anim("state Fall"))) << "went limp in the fall and stood up";
+  EXPECT_GT(run.index(anim("controller HeroSwim")), standUp) << "swimming only once on its feet";
+  EXPECT_EQ(indexFrom(run, anim("controller HeroBase"), standUp), -1) << "and it stays in the water";
+  const auto p = positions(run, kHero);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_NEAR(p[0][1], park.surface - kFloatLine, 0.05f) << "afloat";
 }
