@@ -132,16 +132,8 @@ class ClipsTest : public ::testing::Test {
     std::filesystem::create_directories(dir_ / "anim");
     e_.setContentDir(dir_.string());
     wireFrame(e_);
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
   }
-  void TearDown() override {
-    setClipFileReader(saved_);
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
-  }
+  void TearDown() override { setClipFileReader(saved_); }
 
   // A character with the small skeleton's joints as child objects.
   Animator* character(const std::string& controller, std::shared_ptr<const SkeletonAsset> s = smallSkeleton()) {
@@ -171,6 +163,7 @@ class ClipsTest : public ::testing::Test {
   std::string written_;
   Engine e_;
   ClipFileReader saved_ = clipFileReader();
+  test::LogCapture log_;
 };
 
 // Walk loops over its 2 s clip in a state of length 2; Still has no clip.

@@ -62,15 +62,6 @@ class AnimTest : public ::testing::Test {
     std::filesystem::create_directories(dir_ / "scenes");
     e_.setContentDir(dir_.string());
     wireFrame(e_);
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
-  }
-  void TearDown() override {
-    Log::get().setTrace(false);
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
   }
 
   void write(const std::string& rel, const std::string& text) const {
@@ -92,6 +83,7 @@ class AnimTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   Engine e_;
+  test::LogCapture log_;
 };
 
 std::string state(const Animator& a, int layer = 0) { return a.GetCurrentAnimatorStateInfo(layer).fullName; }
