@@ -36,6 +36,7 @@ bool Recorder::open(const std::string& path, const ScriptHeader& h, std::string&
   if (h.window) put("window " + std::to_string(h.window->first) + " " + std::to_string(h.window->second));
   if (h.dt) put("dt " + numText(*h.dt));
   if (h.offline) put("offline");
+  if (h.bot) put("bot");
   for (const auto& [k, v] : h.settings) put("set " + k + " " + v);
   if (h.prefs) put("prefs " + *h.prefs);
   std::fflush(file_);

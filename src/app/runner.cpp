@@ -172,6 +172,7 @@ class RunContext {
   std::optional<PhysicsWorld> physics_;
   std::optional<ScriptPlayer> player_;
   std::optional<PlayerBot> bot_;
+  bool botWatches_ = false;  // a replay of a bot's run: the bot plays along without input
   // Windowed runs only. The renderer goes before the window: it holds GL objects of its context.
   std::unique_ptr<GameWindow> window_;
   std::unique_ptr<WorldRenderer> renderer_;
@@ -283,7 +284,11 @@ std::optional<int> RunContext::setup() {
   setupSound();
   if (auto status = setupScene()) return status;
   if (script_) player_.emplace(std::move(*script_), *engine_, *feed_);
-  if (opts_.bot) bot_.emplace(*engine_, *input_, *touch_);
+  // A replay of the bot's run has its input already: the bot only watches, even with --bot.
+  if (botWatches_)
+    bot_.emplace(*engine_, nullptr);
+  else if (opts_.bot)
+    bot_.emplace(*engine_, &*feed_);
   if (!opts_.recordFile.empty())
     if (auto status = setupRecording(engine_->sceneIndex())) return status;
   return std::nullopt;
@@ -319,6 +324,7 @@ std::optional<int> RunContext::applyHeader(const ScriptHeader& h) {
   }
   headerScene_ = h.scene;
   if (h.offline) opts_.offline = true;
+  botWatches_ = h.bot;
   // The command line's --set come after, so they win.
   opts_.settings.insert(opts_.settings.begin(), h.settings.begin(), h.settings.end());
   headerPrefs_ = h.prefs;
@@ -333,6 +339,7 @@ std::optional<int> RunContext::setupRecording(int startScene) {
   h.window = {opts_.windowWidth, opts_.windowHeight};
   h.dt = opts_.dt;
   h.offline = opts_.offline;
+  h.bot = opts_.bot || botWatches_;
   h.settings = opts_.settings;
   h.prefs = prefs_->startValues();
   std::string err;

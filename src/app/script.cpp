@@ -603,6 +603,11 @@ bool headerLine(const std::vector<std::string>& w, const std::string& line, Scri
     h.dt = d;
     return true;
   }
+  if (v == "bot") {
+    if (w.size() != 1) return usage("bot");
+    h.bot = true;
+    return true;
+  }
   if (v == "offline") {
     if (w.size() != 1) return usage("offline");
     h.offline = true;

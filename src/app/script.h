@@ -42,6 +42,9 @@ struct ScriptHeader {
   std::optional<std::pair<int, int>> window;  // the screen taps and touches were made on
   std::optional<double> dt;
   bool offline = false;
+  // Played by the bot: the replay runs it again to watch (its log lines and
+  // its end of the run), while its input comes from the recording.
+  bool bot = false;
   std::vector<std::pair<std::string, std::string>> settings;
   std::optional<std::string> prefs;  // the preference record the run started from, as JSON
 };

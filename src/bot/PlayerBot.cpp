@@ -7,10 +7,10 @@
 #include "hero/HeroCtrl.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/app/input_feed.h"
 #include "platform/core/object.h"
 #include "platform/math/math.h"
 #include "platform/nav/nav.h"
-#include "platform/touch/touch.h"
 #include "progress/GameManager.h"
 #include "progress/Preferences.h"
 #include "world/blasts.h"
@@ -81,32 +81,34 @@ void PlayerBot::doing(const char* what, const GameObject* target) {
   Log::get().trace("bot " + doing_);
 }
 
-PlayerBot::PlayerBot(Engine& e, InputState& in, TouchControls& touch) : engine_(e), input_(in), touch_(touch) {}
+PlayerBot::PlayerBot(Engine& e, InputFeed* feed) : engine_(e), feed_(feed) {}
 
 // ---- inputs ----
 
 void PlayerBot::releaseTaps() {
-  for (Key k : tappedKeys_) input_.setKey(k, false);
-  for (int b : tappedMouse_) input_.setMouseButton(b, false);
+  if (feed_) {
+    for (Key k : tappedKeys_) feed_->key(k, false);
+    for (int b : tappedMouse_) feed_->mouseButton(b, false);
+  }
   tappedKeys_.clear();
   tappedMouse_.clear();
 }
 
 void PlayerBot::tapKey(Key k) {
-  input_.setKey(k, true);
+  if (feed_) feed_->key(k, true);
   tappedKeys_.push_back(k);
 }
 
 void PlayerBot::tapMouse(int button) {
-  input_.setMouseButton(button, true);
+  if (feed_) feed_->mouseButton(button, true);
   tappedMouse_.push_back(button);
 }
 
 void PlayerBot::setSticks(float h, float v, float look) {
-  touch_.setAxis("Horizontal", h);
-  touch_.setAxis("Vertical", v);
-  touch_.setAxis("Mouse X", look);
-  input_.setPointerAxis("Mouse X", look);
+  if (!feed_) return;
+  feed_->axis("Horizontal", h);
+  feed_->axis("Vertical", v);
+  feed_->axis("Mouse X", look);
 }
 
 void PlayerBot::idle() { setSticks(0, 0, 0); }
@@ -463,7 +465,7 @@ void PlayerBot::play(double dt) {
     stuckFrom_ = pos;
     stuckSince_ = now;
   } else if (now - stuckSince_ > 1.5 && now >= jumpReadyAt_) {
-    touch_.pressButton("Jump");
+    if (feed_) feed_->pressButton("Jump");
     jumpReadyAt_ = now + 2;
     stuckSince_ = now;
   }

@@ -24,8 +24,7 @@ class Engine;
 class GameObject;
 class HeroCtrl;
 class GameManager;
-class InputState;
-class TouchControls;
+class InputFeed;
 
 // What one level came to, as the bot counted it.
 struct BotResult {
@@ -40,7 +39,10 @@ struct BotResult {
 class PlayerBot {
  public:
   enum class Special { Hammer, Bomb, Fire, Vegetable };
-  PlayerBot(Engine& e, InputState& in, TouchControls& touch);
+  // The bot plays through the feed, as a person's devices do, so its runs are
+  // recorded. Without a feed it only watches: the replay of its run decides,
+  // logs and ends as it did while the recording gives the input.
+  PlayerBot(Engine& e, InputFeed* feed);
 
   // Sets this frame's input; dt is the frame about to run.
   void beforeFrame(double dt);
@@ -76,8 +78,7 @@ class PlayerBot {
   void doing(const char* what, const GameObject* target);
 
   Engine& engine_;
-  InputState& input_;
-  TouchControls& touch_;
+  InputFeed* feed_;
   std::vector<Key> tappedKeys_;
   std::vector<int> tappedMouse_;
 

@@ -162,6 +162,7 @@ void HeroCtrl::Update() {
   if (!a) return;
   groundProbe();
   feedParameters();
+  if (pullUpStep()) return;
   switch (baseState) {
     case BaseState::Base: _Base(); break;
     case BaseState::Climb: _Climb(); break;

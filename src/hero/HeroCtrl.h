@@ -274,6 +274,20 @@ class HeroCtrl : public Component {
   ClimbState climbTraced_ = ClimbState::None;
   bool climbAssetReported_ = false;
 
+  // The pull-up that ends a front wall run at a ledge (wall_run.cpp): the
+  // body rises along the wall, then steps onto the top.
+  bool startPullUp();
+  bool capsuleFits(glm::vec3 feet) const;
+  // True while the pull-up has the hero: the state handler stays out.
+  bool pullUpStep();
+  void endPullUp();
+  struct LedgePullUp {
+    bool on = false;
+    glm::vec3 from{0}, over{0}, onto{0};  // feet: start, level with the top, on it
+    float rise = 0, step = 0;             // seconds of each part
+    float t = 0;
+  } pullUp_;
+
   void standUpReset();
   // Whether the bones carry a root bone with a body; says why once when not.
   bool ragdollReady();

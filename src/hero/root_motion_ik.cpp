@@ -12,8 +12,8 @@ bool inAir(const AnimatorStateInfo& s) { return s.IsTag("Jump") || s.IsTag("Fall
 }  // namespace
 
 void HeroCtrl::OnAnimatorMove() {
-  // Climbing, swimming, flying and the ragdoll place the body themselves.
-  if (baseState != BaseState::Base && baseState != BaseState::Combat) {
+  // Climbing, swimming, flying, the ragdoll and a pull-up place the body themselves.
+  if ((baseState != BaseState::Base && baseState != BaseState::Combat) || pullUp_.on) {
     takeOffVelocity = glm::vec3(0);
     return;
   }

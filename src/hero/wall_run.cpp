@@ -1,6 +1,8 @@
 // Wall detectors of the ground and air steps: the low/high obstacle test in
 // front of a grounded hero, the wall run beside or in front of an airborne
-// one, and the cool-down that keeps each wall run short.
+// one, the cool-down that keeps each wall run short, and the pull-up onto
+// the top of a wall run up to its edge.
+#include <algorithm>
 #include <cmath>
 
 #include "hero/HeroCtrl.h"
@@ -11,6 +13,16 @@ namespace ht {
 namespace {
 
 constexpr const char* kRunBools[] = {"WallRunL", "WallRunR", "WallRunUp"};
+
+// How far above the feet a hand still finds a top to pull up on, and the
+// speeds of the pull-up: the rise as fast as the run up the wall.
+constexpr float kPullUpReach = 1.5f;
+constexpr float kRiseSpeed = 3.0f;
+constexpr float kStepSpeed = 2.5f;
+// Lower tops are steps: the feet take those.
+constexpr float kLowestTop = 0.3f;
+// Clearance over the top while the body passes onto it.
+constexpr float kOverTop = 0.02f;
 
 void dropWallRun(Animator& a) {
   for (const char* b : kRunBools) a.SetBool(b, false);
@@ -67,6 +79,9 @@ void HeroCtrl::WallRun() {
     rb->setVelocity(fwd * 0.5f);
     startRun("WallRun.RunUp", "WallRunUp");
   } else {
+    // The waist has come over the top of the wall run up: a top within
+    // reach is climbed onto rather than fallen from.
+    if (a->GetBool("WallRunUp") && startPullUp()) return;
     dropWallRun(*a);
     return;
   }
@@ -85,6 +100,78 @@ Routine HeroCtrl::WallRunCoolDown(float sec) {
   dropWallRun(*a);
   co_await WaitSeconds{sec};
   canWallRun = true;
+}
+
+bool HeroCtrl::startPullUp() {
+  const glm::vec3 feet = hero->position();
+  const glm::vec3 up = hero->up();
+  const glm::vec3 fwd = hero->forward();
+  // Far enough in for the whole capsule to stand on a top whose face was
+  // still in reach of the front ray.
+  const float in = 2 * col->radius + 0.25f;
+  RaycastHit top;
+  if (!Physics::Raycast(feet + fwd * in + up * kPullUpReach, -up, top, kPullUpReach - kLowestTop, groundLayers,
+                        QueryTriggers::Ignore))
+    return false;
+  if (glm::dot(top.normal, up) < std::cos(glm::radians(45.0f))) return false;
+  const float rise = kPullUpReach - top.distance + kOverTop;
+  const glm::vec3 over = feet + up * rise;
+  const glm::vec3 onto = over + fwd * in;
+  // The whole way must be free, or the hero would be pulled through
+  // something: an overhang above, a body standing on the top.
+  const float spacing = 0.2f;
+  for (float d = spacing; d < rise; d += spacing)
+    if (!capsuleFits(feet + up * d)) return false;
+  for (float d = 0; d < in; d += spacing)
+    if (!capsuleFits(over + fwd * d)) return false;
+  if (!capsuleFits(onto)) return false;
+
+  rb->setVelocity(glm::vec3(0));
+  rb->setKinematic(true);
+  pullUp_ = LedgePullUp{true, feet, over, onto, rise / kRiseSpeed, in / kStepSpeed, 0};
+  dropWallRun(*a);
+  a->SetBool("WallRunTop", true);
+  return true;
+}
+
+bool HeroCtrl::capsuleFits(glm::vec3 feet) const {
+  // The capsule as three spheres, a little slimmer than it is so that a wall
+  // it slides along does not count.
+  const glm::vec3 up = hero->up();
+  const glm::vec3 middle = feet + up * col->center.y;
+  const float r = col->radius * 0.9f;
+  const float reach = std::max(0.0f, col->height * 0.5f - col->radius);
+  for (float along : {-reach, 0.0f, reach})
+    for (Collider* c : Physics::OverlapSphere(middle + up * along, r, groundLayers, QueryTriggers::Ignore))
+      if (c && c->attachedRigidbody() != rb.get()) return false;
+  return true;
+}
+
+bool HeroCtrl::pullUpStep() {
+  if (!pullUp_.on) return false;
+  // Going limp, or water taking the hero, ends the pull-up where it is.
+  if (startRagdoll || (baseState != BaseState::Base && baseState != BaseState::Combat)) {
+    endPullUp();
+    return false;
+  }
+  pullUp_.t += Time::deltaTime();
+  const float t = pullUp_.t;
+  if (t < pullUp_.rise) {
+    hero->setPosition(glm::mix(pullUp_.from, pullUp_.over, t / pullUp_.rise));
+  } else if (t < pullUp_.rise + pullUp_.step) {
+    hero->setPosition(glm::mix(pullUp_.over, pullUp_.onto, (t - pullUp_.rise) / pullUp_.step));
+  } else {
+    hero->setPosition(pullUp_.onto);
+    endPullUp();
+  }
+  return true;
+}
+
+void HeroCtrl::endPullUp() {
+  pullUp_.on = false;
+  rb->setKinematic(false);
+  rb->setVelocity(glm::vec3(0));
+  a->SetBool("WallRunTop", false);
 }
 
 }  // namespace ht

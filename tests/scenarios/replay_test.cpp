@@ -62,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "setting mouseSensitivity 150\nbind Space J\nframes 5\npad leftx 0.8\npad a press\nwait 0.5\n"
                    "pad leftx 0\npad righty -0.6\nframes 5\npad righty 0\nbackground\nframes 3\nforeground\n"
                    "frames 5\npress J\nwait 1\nwhere Player\n",
-                   false}),
+                   false},
+        // The bot wins level 1 (its win ends the run); the replay watches it decide the same way.
+        ReplayCase{"BotWinsALevel", "--scene Challenge --bot --seed 5", "wait 600\n", false}),
     [](const testing::TestParamInfo<ReplayCase>& i) { return std::string(i.param.name); });
 
 struct Clash {
