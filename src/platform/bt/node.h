@@ -17,6 +17,7 @@
 //
 // In a tree file a port is given a literal of its type, or the name of a
 // working-memory item (a text). Output ports always name an item.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,7 +38,7 @@ class Component;
 
 namespace ht::bt {
 
-enum class Status { Idle, Running, Success, Failure };
+enum class Status : std::uint8_t { Idle, Running, Success, Failure };
 const char* statusName(Status s);  // "idle", "running", "success", "failure"
 
 class Agent;

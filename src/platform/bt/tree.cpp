@@ -2,7 +2,9 @@
 // file cache (top) · agents · composites and decorators (ticking) · scene fields.
 #include "platform/bt/tree.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 
 #include "platform/bt/builtins.h"
@@ -264,6 +266,7 @@ Agent::Agent(std::shared_ptr<const TreeDef> def)
       arena_(agentBytes(*def_, sizeof(State))),
       state_(arena_.array<State>(def_->flat.size())),
       memory_(def_->memory) {
+  static_assert(std::size(kSteps) == static_cast<std::size_t>(Op::NeedsProgress) + 1);
   for (std::size_t i = 0; i < def_->flat.size(); ++i) {
     State& s = state_[i];
     const FlatNode& f = flat_[i];
@@ -279,7 +282,7 @@ Agent::Agent(std::shared_ptr<const TreeDef> def)
 Status Agent::tick(GameObject& self, Component* owner, float dt, const std::string& path) {
   clock_ += dt;
   Tick t{*this, memory_, self, owner, dt, clock_, path};
-  return run(0, t);
+  return kid(0, t);
 }
 
 void Agent::halt(GameObject& self, Component* owner, const std::string& path) {
@@ -289,164 +292,162 @@ void Agent::halt(GameObject& self, Component* owner, const std::string& path) {
 
 // ---- composites and decorators ----
 
-// A leaf child is ticked right here; only composites and decorators take a
-// call of their own.
+
+// A leaf is ticked right here; only composites and decorators take a call
+// of their own.
 inline Status Agent::kid(std::uint32_t i, Tick& t) {
   const FlatNode& f = flat_[i];
-  if (f.op != Op::Leaf) return run(i, t);
   State& s = state_[i];
-  // Our own memory writes are the commonest leaves and the cheapest; they
-  // run inline, without the indirect call.
-  constexpr auto setBool = &detail::Registered<SetBool>::tickOf;
-  Status r = f.tick == setBool ? setBool(*s.leaf, t) : f.tick(*s.leaf, t);
+  Status r;
+  if (f.op == Op::Leaf) {
+    // Our own memory writes are the commonest leaves and the cheapest; they
+    // run inline, without the indirect call.
+    constexpr auto setBool = &detail::Registered<SetBool>::tickOf;
+    r = f.tick == setBool ? setBool(*s.leaf, t) : f.tick(*s.leaf, t);
+  } else {
+    r = kSteps[static_cast<std::size_t>(f.op)](*this, i, t);
+  }
   if (r != s.status) [[unlikely]]
     record(i, r, t);
   return r;
 }
 
-// Ticks node i and records its status, tracing a change.
-Status Agent::run(std::uint32_t i, Tick& t) {
-  const FlatNode& f = flat_[i];
-  State& s = state_[i];
-  Status r = Status::Failure;
-  switch (f.op) {
-    case Op::Leaf:
-      r = f.tick(*s.leaf, t);
-      break;
+Status Agent::leaf(Agent& a, std::uint32_t i, Tick& t) { return a.flat_[i].tick(*a.state_[i].leaf, t); }
 
-    case Op::Sequence:
-    case Op::Fallback: {
-      // Goes on with the child that was running, without checking the
-      // earlier ones again.
-      const Status stopAt = f.op == Op::Sequence ? Status::Failure : Status::Success;
-      r = f.op == Op::Sequence ? Status::Success : Status::Failure;
-      std::uint32_t c = s.at ? s.at : i + 1;
-      for (; c < f.end; c = flat_[c].end) {
-        Status k = kid(c, t);
-        if (k == Status::Running || k == stopAt) {
-          r = k;
-          break;
-        }
-      }
-      s.at = r == Status::Running ? c : 0;
-      break;
-    }
-
-    // Every tick starts again from the first child, so an earlier child that
-    // changes its mind stops the later one that was running. Only the child
-    // that last returned running can still run, so that is the one to stop.
-    case Op::ReactiveSequence:
-    case Op::ReactiveFallback: {
-      const Status goOn = f.op == Op::ReactiveSequence ? Status::Success : Status::Failure;
-      r = goOn;
-      for (std::uint32_t c = i + 1; c < f.end; c = flat_[c].end) {
-        Status k = kid(c, t);
-        if (k != goOn) {
-          if (s.at > c) stop(s.at, t);
-          s.at = k == Status::Running ? c : 0;
-          r = k;
-          break;
-        }
-      }
-      if (r == goOn) s.at = 0;
-      break;
-    }
-
-    case Op::Parallel: {
-      int n = 0, ok = 0, failed = 0;
-      for (std::uint32_t c = i + 1; c < f.end; c = flat_[c].end, ++n) {
-        State& k = state_[c];
-        if (k.kept == Status::Idle) {
-          Status x = kid(c, t);
-          if (x != Status::Running) k.kept = x;
-        }
-        ok += k.kept == Status::Success;
-        failed += k.kept == Status::Failure;
-      }
-      const int need = f.count > 0 ? std::min(f.count, n) : n;
-      if (ok >= need || failed > n - need) {
-        stopKids(i + 1, f.end, t);
-        for (std::uint32_t c = i + 1; c < f.end; c = flat_[c].end) state_[c].kept = Status::Idle;
-        r = ok >= need ? Status::Success : Status::Failure;
-      } else {
-        r = Status::Running;
-      }
-      break;
-    }
-
-    case Op::Inverter:
-      r = kid(i + 1, t);
-      if (r == Status::Success) r = Status::Failure;
-      else if (r == Status::Failure) r = Status::Success;
-      break;
-
-    case Op::ForceSuccess:
-    case Op::ForceFailure:
-      r = kid(i + 1, t);
-      if (r != Status::Running) r = f.op == Op::ForceSuccess ? Status::Success : Status::Failure;
-      break;
-
-    // One finished run of the child per tick, so a child that succeeds at
-    // once cannot hold the frame for ever.
-    case Op::Repeat:
-      r = kid(i + 1, t);
-      if (r == Status::Failure) s.n = 0;
-      else if (r == Status::Success) {
-        if (f.count >= 0 && ++s.n >= f.count) s.n = 0;
-        else r = Status::Running;
-      }
-      break;
-
-    case Op::Retry:
-      r = kid(i + 1, t);
-      if (r == Status::Failure && ++s.n < f.count) r = Status::Running;
-      else if (r != Status::Running) s.n = 0;
-      break;
-
-    case Op::Timeout:
-      if (s.status != Status::Running) s.time = t.time;
-      r = kid(i + 1, t);
-      if (r == Status::Running && t.time - s.time >= f.seconds) {
-        stop(i + 1, t);
-        r = Status::Failure;
-      }
-      break;
-
-    // After the child succeeds it fails at once, without ticking the child,
-    // until the cool-down is over.
-    case Op::CoolDown:
-      if (state_[i + 1].status != Status::Running && t.time < s.time) {
-        r = Status::Failure;
-        break;
-      }
-      r = kid(i + 1, t);
-      if (r == Status::Success) s.time = t.time + f.seconds;
-      break;
-
-    // A child that keeps running while the watched value (a distance still to
-    // go) stops shrinking is given up: halted, and the decorator fails. A
-    // value that slips up follows along without new time; one that jumps up
-    // by more than the step (the goal moved) is a new start.
-    case Op::NeedsProgress: {
-      const bool fresh = s.status != Status::Running;
-      r = kid(i + 1, t);
-      if (r != Status::Running) break;
-      const float now = t.memory.get<float>(f.item);
-      if (fresh || now <= s.best - f.by || now > s.best + f.by) {
-        s.best = now;
-        s.time = t.time;
-      } else if (now > s.best) {
-        s.best = now;
-      }
-      if (t.time - s.time >= f.seconds) {
-        stop(i + 1, t);
-        r = Status::Failure;
-      }
-      break;
+// Sequence (stops at a failure) and Fallback (stops at a success) go on
+// with the child that was running, without checking the earlier ones again.
+template <Status kStopAt>
+Status Agent::sequential(Agent& a, std::uint32_t i, Tick& t) {
+  State& s = a.state_[i];
+  const std::uint32_t end = a.flat_[i].end;
+  for (std::uint32_t c = s.at ? s.at : i + 1; c < end; c = a.flat_[c].end) {
+    const Status k = a.kid(c, t);
+    if (k == Status::Running || k == kStopAt) {
+      s.at = k == Status::Running ? c : 0;
+      return k;
     }
   }
-  if (r != s.status) [[unlikely]]
-    record(i, r, t);
+  s.at = 0;
+  return kStopAt == Status::Failure ? Status::Success : Status::Failure;
+}
+
+// Every tick starts again from the first child, so an earlier child that
+// changes its mind stops the later one that was running. Only the child
+// that last returned running can still run, so that is the one to stop.
+template <Status kGoOn>
+Status Agent::reactive(Agent& a, std::uint32_t i, Tick& t) {
+  State& s = a.state_[i];
+  const std::uint32_t end = a.flat_[i].end;
+  for (std::uint32_t c = i + 1; c < end; c = a.flat_[c].end) {
+    const Status k = a.kid(c, t);
+    if (k != kGoOn) {
+      if (s.at > c) a.stop(s.at, t);
+      s.at = k == Status::Running ? c : 0;
+      return k;
+    }
+  }
+  s.at = 0;
+  return kGoOn;
+}
+
+Status Agent::parallel(Agent& a, std::uint32_t i, Tick& t) {
+  const FlatNode& f = a.flat_[i];
+  int n = 0, ok = 0, failed = 0;
+  for (std::uint32_t c = i + 1; c < f.end; c = a.flat_[c].end, ++n) {
+    State& k = a.state_[c];
+    if (k.kept == Status::Idle) {
+      Status x = a.kid(c, t);
+      if (x != Status::Running) k.kept = x;
+    }
+    ok += k.kept == Status::Success;
+    failed += k.kept == Status::Failure;
+  }
+  const int need = f.count > 0 ? std::min(f.count, n) : n;
+  if (ok >= need || failed > n - need) {
+    a.stopKids(i + 1, f.end, t);
+    for (std::uint32_t c = i + 1; c < f.end; c = a.flat_[c].end) a.state_[c].kept = Status::Idle;
+    return ok >= need ? Status::Success : Status::Failure;
+  }
+  return Status::Running;
+}
+
+Status Agent::inverter(Agent& a, std::uint32_t i, Tick& t) {
+  const Status r = a.kid(i + 1, t);
+  if (r == Status::Success) return Status::Failure;
+  if (r == Status::Failure) return Status::Success;
+  return r;
+}
+
+template <Status kForced>
+Status Agent::force(Agent& a, std::uint32_t i, Tick& t) {
+  const Status r = a.kid(i + 1, t);
+  return r == Status::Running ? r : kForced;
+}
+
+// One finished run of the child per tick, so a child that succeeds at
+// once cannot hold the frame for ever.
+Status Agent::repeat(Agent& a, std::uint32_t i, Tick& t) {
+  State& s = a.state_[i];
+  const int count = a.flat_[i].count;
+  Status r = a.kid(i + 1, t);
+  if (r == Status::Failure) s.n = 0;
+  else if (r == Status::Success) {
+    if (count >= 0 && ++s.n >= count) s.n = 0;
+    else r = Status::Running;
+  }
+  return r;
+}
+
+Status Agent::retry(Agent& a, std::uint32_t i, Tick& t) {
+  State& s = a.state_[i];
+  Status r = a.kid(i + 1, t);
+  if (r == Status::Failure && ++s.n < a.flat_[i].count) r = Status::Running;
+  else if (r != Status::Running) s.n = 0;
+  return r;
+}
+
+Status Agent::timeout(Agent& a, std::uint32_t i, Tick& t) {
+  State& s = a.state_[i];
+  if (s.status != Status::Running) s.time = t.time;
+  Status r = a.kid(i + 1, t);
+  if (r == Status::Running && t.time - s.time >= a.flat_[i].seconds) {
+    a.stop(i + 1, t);
+    r = Status::Failure;
+  }
+  return r;
+}
+
+// After the child succeeds it fails at once, without ticking the child,
+// until the cool-down is over.
+Status Agent::coolDown(Agent& a, std::uint32_t i, Tick& t) {
+  State& s = a.state_[i];
+  if (a.state_[i + 1].status != Status::Running && t.time < s.time) return Status::Failure;
+  const Status r = a.kid(i + 1, t);
+  if (r == Status::Success) s.time = t.time + a.flat_[i].seconds;
+  return r;
+}
+
+// A child that keeps running while the watched value (a distance still to
+// go) stops shrinking is given up: halted, and the decorator fails. A
+// value that slips up follows along without new time; one that jumps up
+// by more than the step (the goal moved) is a new start.
+Status Agent::needsProgress(Agent& a, std::uint32_t i, Tick& t) {
+  const FlatNode& f = a.flat_[i];
+  State& s = a.state_[i];
+  const bool fresh = s.status != Status::Running;
+  const Status r = a.kid(i + 1, t);
+  if (r != Status::Running) return r;
+  const float now = t.memory.get<float>(f.item);
+  if (fresh || now <= s.best - f.by || now > s.best + f.by) {
+    s.best = now;
+    s.time = t.time;
+  } else if (now > s.best) {
+    s.best = now;
+  }
+  if (t.time - s.time >= f.seconds) {
+    a.stop(i + 1, t);
+    return Status::Failure;
+  }
   return r;
 }
 

@@ -111,15 +111,39 @@ class Agent {
       std::uint32_t at = 0;  // Sequence, Fallback: the child to go on with (0: the first);
                              // reactive ones: the child that may be running (0: none)
       int n;                 // Repeat: runs done; Retry: attempts made
+      float best;            // NeedsProgress: the lowest value seen since `time`
     };
     union {
       double time = 0;  // Timeout: when it started; CoolDown: when it is ready again;
                         // NeedsProgress: when the watched value last dropped enough
       Node* leaf;       // a condition or action: its object
     };
-    float best = 0;  // NeedsProgress: the lowest value seen since then
   };
-  Status run(std::uint32_t i, Tick& t);
+  // Each composite and decorator kind runs in a small function of its own,
+  // so a call keeps only what that kind needs in registers.
+  using Step = Status (*)(Agent&, std::uint32_t, Tick&);
+  template <Status kStopAt>
+  static Status sequential(Agent& a, std::uint32_t i, Tick& t);
+  template <Status kGoOn>
+  static Status reactive(Agent& a, std::uint32_t i, Tick& t);
+  static Status parallel(Agent& a, std::uint32_t i, Tick& t);
+  static Status inverter(Agent& a, std::uint32_t i, Tick& t);
+  template <Status kForced>
+  static Status force(Agent& a, std::uint32_t i, Tick& t);
+  static Status repeat(Agent& a, std::uint32_t i, Tick& t);
+  static Status retry(Agent& a, std::uint32_t i, Tick& t);
+  static Status timeout(Agent& a, std::uint32_t i, Tick& t);
+  static Status coolDown(Agent& a, std::uint32_t i, Tick& t);
+  static Status needsProgress(Agent& a, std::uint32_t i, Tick& t);
+  static Status leaf(Agent& a, std::uint32_t i, Tick& t);
+  // By Op, in its order.
+  static constexpr Step kSteps[] = {
+      &leaf,          &sequential<Status::Failure>, &sequential<Status::Success>, &reactive<Status::Success>,
+      &reactive<Status::Failure>, &parallel,        &inverter,                    &force<Status::Success>,
+      &force<Status::Failure>,    &repeat,          &retry,                       &timeout,
+      &coolDown,      &needsProgress,
+  };
+  // Ticks node i and records its status, tracing a change.
   Status kid(std::uint32_t i, Tick& t);
   // Stops node i when it runs.
   void stop(std::uint32_t i, Tick& t) {
