@@ -49,6 +49,7 @@
 #include "platform/render/overlays.h"
 #include "platform/render/painter_2d.h"
 #include "platform/render/world_renderer.h"
+#include "platform/services.h"
 #include "platform/touch/touch.h"
 #include "platform/ui/pointer.h"
 
@@ -208,19 +209,8 @@ RunContext::~RunContext() {
   uiRenderer_.reset();
   renderer_.reset();
   window_.reset();
-  Scheduler::setCurrent(nullptr);
-  setScreenInsetsSource(nullptr);
-  setScreenDensity(1);
-  ads::AdSdk::get().reset();  // also drops the clock that reads realTime_
-  App::setCurrent(nullptr);
-  TouchControls::setCurrent(nullptr);
-  UiPointer::setCurrent(nullptr);
-  InputState::setCurrent(nullptr);
-  PlayerSettings::get().reset();
-  PrefStore::setCurrent(nullptr);
-  Audio::get().reset();
+  resetServices();  // the adverts' reset also drops the clock that reads realTime_
   if (ownsMixer_) Audio::get().closeMixer();
-  Settings::get().clear();
   Log& log = Log::get();
   log.flush();
   log.setEcho(nullptr);
