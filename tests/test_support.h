@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/frame.h"
+#include "platform/services.h"
 
 namespace ht::test {
 
@@ -51,13 +53,27 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 };
 
-// The captured log's error lines, in order.
-inline std::vector<std::string> errorLines() {
+// For a fixture, as its last member (so it ends first, before what the test
+// installed is gone): the log captured as above, and at the end every service a
+// run installs (current app, input, preferences, settings, sound...) put back
+// as a run's end puts them.
+class ServiceScope : public LogCapture {
+ public:
+  using LogCapture::LogCapture;
+  ~ServiceScope() { resetServices(); }
+};
+
+// The captured log's lines that start with prefix, in order.
+inline std::vector<std::string> linesStartingWith(std::string_view prefix) {
   std::vector<std::string> out;
   for (const std::string& l : Log::get().captured())
-    if (l.starts_with("error: ")) out.push_back(l);
+    if (l.starts_with(prefix)) out.push_back(l);
   return out;
 }
+inline std::size_t countStartingWith(std::string_view prefix) { return linesStartingWith(prefix).size(); }
+
+// The captured log's error lines, in order.
+inline std::vector<std::string> errorLines() { return linesStartingWith("error: "); }
 inline std::size_t errorCount() { return errorLines().size(); }
 inline std::string lastErrorLine() {
   auto e = errorLines();

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     return ht::kExitDone;
   }
   ht::installCrashHandler(ht::logFolder(opts.dataDir));
+  ht::watchStopSignals();
   try {
     return ht::run(opts);
   } catch (const std::exception& e) {

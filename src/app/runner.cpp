@@ -25,6 +25,7 @@
 #include "platform/adsdk/ad_layout.h"
 #include "platform/adsdk/adsdk.h"
 #include "platform/app/app.h"
+#include "platform/app/crash.h"
 #include "platform/app/input_feed.h"
 #include "platform/app/paths.h"
 #include "platform/core/screen.h"
@@ -48,6 +49,7 @@
 #include "platform/render/overlays.h"
 #include "platform/render/painter_2d.h"
 #include "platform/render/world_renderer.h"
+#include "platform/services.h"
 #include "platform/touch/touch.h"
 #include "platform/ui/pointer.h"
 
@@ -171,7 +173,9 @@ class RunContext {
   std::optional<PhysicsWorld> physics_;
   std::optional<ScriptPlayer> player_;
   std::optional<PlayerBot> bot_;
-  bool botWatches_ = false;  // a replay of a bot's run: the bot plays along without input
+  bool botWatches_ = false;
+  bool restartOnQuit_ = false;  // setting quit=restart
+  double headlessFps_ = 0;      // setting headless.fps: at most this many headless frames a second  // a replay of a bot's run: the bot plays along without input
   // Windowed runs only. The renderer goes before the window: it holds GL objects of its context.
   std::unique_ptr<GameWindow> window_;
   std::unique_ptr<WorldRenderer> renderer_;
@@ -198,19 +202,8 @@ RunContext::~RunContext() {
   uiRenderer_.reset();
   renderer_.reset();
   window_.reset();
-  Scheduler::setCurrent(nullptr);
-  setScreenInsetsSource(nullptr);
-  setScreenDensity(1);
-  ads::AdSdk::get().reset();  // also drops the clock that reads realTime_
-  App::setCurrent(nullptr);
-  TouchControls::setCurrent(nullptr);
-  UiPointer::setCurrent(nullptr);
-  InputState::setCurrent(nullptr);
-  PlayerSettings::get().reset();
-  PrefStore::setCurrent(nullptr);
-  Audio::get().reset();
+  resetServices();  // the adverts' reset also drops the clock that reads realTime_
   if (ownsMixer_) Audio::get().closeMixer();
-  Settings::get().clear();
   Log& log = Log::get();
   log.flush();
   log.setEcho(nullptr);
@@ -377,6 +370,19 @@ std::optional<int> RunContext::setupServices() {
     }
   }
   for (auto& [k, v] : opts_.settings) settings.set(k, v);
+  const std::string onQuit = settings.text("quit", "end");
+  if (onQuit != "end" && onQuit != "restart") {
+    say("setting quit must be end or restart, not \"" + onQuit + "\"");
+    return kExitUsage;
+  }
+  restartOnQuit_ = onQuit == "restart";
+  headlessFps_ = settings.number("headless.fps", -1);
+  if (settings.text("headless.fps", "").empty()) headlessFps_ = 0;
+  if (!(headlessFps_ >= 0 && headlessFps_ <= 1e6)) {
+    say("setting headless.fps must be a number of frames a second from 0 (as fast as it can) to 1000000, not \"" +
+        settings.text("headless.fps", "") + "\"");
+    return kExitUsage;
+  }
   const std::string fill = settings.text("ads.fill", "always");
   if (!ads::AdSdk::parseFill(fill)) {
     say("setting ads.fill must be always, never or a whole number N of at least 1, not \"" + fill + "\"");
@@ -627,6 +633,12 @@ bool RunContext::step() {
   Log& log = Log::get();
   Engine& engine = *engine_;
   App& app = *app_;
+  if (stopSignalled()) {
+    // Asked to stop from outside (a terminal's Ctrl+C, a session ending): as a closed window.
+    quitHere_ = true;
+    app.quit();
+    return false;
+  }
   double dt = opts_.dt;
   if (window_) {
     // Closing the window is the same quit as the game's own.
@@ -660,6 +672,13 @@ bool RunContext::step() {
     }
     lastTick_ = now;
     if (realTimeRun_ && opts_.seconds && realTime_ >= *opts_.seconds - 1e-9) return false;
+  } else if (headlessFps_ > 0) {
+#ifndef __EMSCRIPTEN__
+    // A soak paced to a rate the wall clock can keep, so its minutes hold a known amount of play.
+    const double due = static_cast<double>(frames_) / headlessFps_;
+    while (static_cast<double>(SDL_GetPerformanceCounter() - loopStart_) * tick_ < due)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+#endif
   }
   if (player_ && !player_->beforeFrame(dt)) {
     if (player_->error()) {
@@ -721,6 +740,12 @@ bool RunContext::step() {
     status_ = kExitContent;
     std::fprintf(stderr, "herotrials: %s\n", engine.contentFailure->c_str());
     return false;
+  }
+  if (app.quitRequested() && restartOnQuit_ && !quitHere_) {
+    // A long soak outlives the game's own Exit: the player opens it again.
+    app.cancelQuit();
+    Log::get().trace("restart");
+    engine.loadScene(0);
   }
   return !app.quitRequested();
 }

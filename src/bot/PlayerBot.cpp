@@ -40,7 +40,7 @@ float wrap(float a) {
   while (a < -180) a += 360;
   return a;
 }
-float flatDistance(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+using math::flatDistance;
 
 }  // namespace
 

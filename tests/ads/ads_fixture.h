@@ -26,16 +26,6 @@ class AdsTest : public ::testing::Test {
     App::setCurrent(&app_);
     ads::AdSdk::get().reset();
     ads::AdSdk::get().setClock([this] { return clock_; });
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
-    Log::get().setTrace(true);
-  }
-  void TearDown() override {
-    ads::AdSdk::get().reset();
-    Log::get().setTrace(false);
-    Log::get().setCapture(false);
-    App::setCurrent(nullptr);
-    PrefStore::setCurrent(nullptr);
   }
   // Lets time pass and delivers whatever the SDK has for us, between frames.
   void after(double seconds) {
@@ -50,6 +40,7 @@ class AdsTest : public ::testing::Test {
   App app_;
   std::unique_ptr<PrefStore> prefs_;
   Engine e_;
+  ServiceScope services_{/*trace=*/true};
 };
 
 }  // namespace ht::test

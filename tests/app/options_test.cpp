@@ -7,16 +7,10 @@
 
 #include "app/runner.h"
 #include "test_support.h"
+#include "app/parse_words.h"
 
 namespace ht {
 namespace {
-
-std::string parse(std::vector<std::string> args, RunOptions& o) {
-  args.insert(args.begin(), "herotrials");
-  std::vector<const char*> argv;
-  for (auto& a : args) argv.push_back(a.c_str());
-  return parseArgs(static_cast<int>(argv.size()), argv.data(), o);
-}
 
 // --help is the table that parses: every option on one line of its own, each
 // accepted by the parser, and nothing listed that the parser refuses.
@@ -37,7 +31,7 @@ TEST(Options, HelpListsEveryOptionTheParserTakesOnce) {
   for (const char* must : {"--headless", "--log", "--verbose", "--safe-area", "--version", "--help", "--content"})
     EXPECT_TRUE(names.count(must)) << must;
   RunOptions o;
-  EXPECT_NE(parse({"--no-such-thing"}, o).find("unknown argument \"--no-such-thing\""), std::string::npos);
+  EXPECT_NE(test::parseWords({"--no-such-thing"}, o).find("unknown argument \"--no-such-thing\""), std::string::npos);
 }
 
 struct OptionCase {
@@ -50,7 +44,7 @@ class OptionValues : public testing::TestWithParam<OptionCase> {};
 
 TEST_P(OptionValues, AreReadOrRefusedWithWhatIsWrong) {
   RunOptions o;
-  const std::string err = parse(GetParam().args, o);
+  const std::string err = test::parseWords(GetParam().args, o);
   if (std::string(GetParam().error).empty())
     EXPECT_EQ(err, "");
   else
@@ -75,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Options, SafeAreaAndDpiReadIntoTheOptions) {
   RunOptions o;
-  ASSERT_EQ(parse({"--safe-area", "12,34,56,78", "--dpi", "320", "--verbose"}, o), "");
+  ASSERT_EQ(test::parseWords({"--safe-area", "12,34,56,78", "--dpi", "320", "--verbose"}, o), "");
   ASSERT_TRUE(o.safeArea && o.dpi);
   EXPECT_EQ(o.safeArea->left, 12);
   EXPECT_EQ(o.safeArea->top, 34);

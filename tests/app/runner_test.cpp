@@ -13,29 +13,23 @@
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "platform/touch/touch.h"
+#include "app/parse_words.h"
 #include "scenarios/run_game.h"
 
 namespace ht {
 namespace {
 
-std::string parse(std::vector<std::string> args, RunOptions& o) {
-  args.insert(args.begin(), "herotrials");
-  std::vector<const char*> argv;
-  for (auto& a : args) argv.push_back(a.c_str());
-  return parseArgs(static_cast<int>(argv.size()), argv.data(), o);
-}
-
 TEST(RunLimits, TheEdgesOfEveryLimitAreAccepted) {
   RunOptions o;
-  EXPECT_EQ(parse({"--dt", "0.0001", "--seconds", "1000"}, o), "");
+  EXPECT_EQ(test::parseWords({"--dt", "0.0001", "--seconds", "1000"}, o), "");
   EXPECT_EQ(o.dt, 0.0001);
   RunOptions most;
-  EXPECT_EQ(parse({"--dt", "1", "--frames", "10000000"}, most), "");
+  EXPECT_EQ(test::parseWords({"--dt", "1", "--frames", "10000000"}, most), "");
   EXPECT_EQ(most.frames, 10000000);
   RunOptions none;
-  EXPECT_EQ(parse({"--frames", "0"}, none), "");
+  EXPECT_EQ(test::parseWords({"--frames", "0"}, none), "");
   RunOptions zero;
-  EXPECT_EQ(parse({"--seconds", "0"}, zero), "");
+  EXPECT_EQ(test::parseWords({"--seconds", "0"}, zero), "");
 
   std::string err;
   EXPECT_TRUE(Script::parse("frames 10000000\nframes 0\nwait 0\nwait 1000\n", err, 0.0001)) << err;
@@ -54,7 +48,7 @@ class WindowArguments : public testing::TestWithParam<BadArgs> {};
 
 TEST_P(WindowArguments, AreRefusedWithWhatIsWrong) {
   RunOptions o;
-  std::string err = parse(GetParam().args, o);
+  std::string err = test::parseWords(GetParam().args, o);
   EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
 }
 
@@ -73,12 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WindowArguments, AreReadIntoTheOptions) {
   RunOptions o;
-  ASSERT_EQ(parse({"--window", "640x360", "--gles", "--stats", "--dt", "0.02"}, o), "");
+  ASSERT_EQ(test::parseWords({"--window", "640x360", "--gles", "--stats", "--dt", "0.02"}, o), "");
   EXPECT_EQ(o.windowWidth, 640);
   EXPECT_EQ(o.windowHeight, 360);
   EXPECT_TRUE(o.gles && o.stats && o.dtGiven && !o.headless);
   RunOptions d;
-  ASSERT_EQ(parse({}, d), "");
+  ASSERT_EQ(test::parseWords({}, d), "");
   EXPECT_EQ(d.windowWidth, 1280);
   EXPECT_EQ(d.windowHeight, 720);
   EXPECT_FALSE(d.dtGiven) << "without --dt a windowed run follows the clock";
@@ -137,7 +131,7 @@ class RunContextEnding : public testing::TestWithParam<Ending> {
       args.insert(args.end(), {"--script", dir_ + "/script.txt"});
     }
     RunOptions o;
-    std::string err = parse(args, o);
+    std::string err = test::parseWords(args, o);
     EXPECT_EQ(err, "");
     return run(o);
   }

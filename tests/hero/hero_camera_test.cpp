@@ -41,9 +41,6 @@ class HeroCameraTest : public ::testing::Test {
   void SetUp() override {
     registerGameTypes();
     registerHeroCameraType();
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
     e.hooks.sampleInput = [] {
       InputState::current().beginFrame();
       TouchControls::current().beginFrame();
@@ -55,9 +52,6 @@ class HeroCameraTest : public ::testing::Test {
     TouchControls::current().setAxis("Mouse Y", 0);
     InputState::current().beginFrame();
     InputState::current().beginFrame();
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
   }
 
   // The hero moves (h = 1) unless a test stops it, so idle orbit stays out of the way.
@@ -96,6 +90,7 @@ class HeroCameraTest : public ::testing::Test {
 
   test::WiredEngine e;
   PhysicsWorld world{e};
+  test::LogCapture log_;
 };
 
 TEST_F(HeroCameraTest, ClampAngleFoldsOneTurnThenClamps) {

@@ -90,8 +90,6 @@ class HeroTest : public ::testing::Test {
     TouchControls::setCurrent(&touch_);
     Physics::IgnoreLayerCollision(8, 9, false);
     Audio::get().played.clear();
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
     e_.makeCurrent();
     e_.setContentDir(dir_.string());
     e_.setBuildList({"Hero"});
@@ -99,12 +97,6 @@ class HeroTest : public ::testing::Test {
                      input_.beginFrame();
                      touch_.beginFrame();
                    }});
-  }
-  void TearDown() override {
-    Log::get().setTrace(false);
-    Log::get().setCapture(false);
-    InputState::setCurrent(nullptr);
-    TouchControls::setCurrent(nullptr);
   }
 
   // Loads the hero scene and runs its first frame (the hero starts in it).
@@ -199,6 +191,7 @@ class HeroTest : public ::testing::Test {
   PhysicsWorld physics_{e_};
   HeroCtrl* hero_ = nullptr;
   Rigidbody* rb_ = nullptr;
+  ServiceScope services_;
 
  private:
   // Assets are cached by name, so every controller gets a name of its own.

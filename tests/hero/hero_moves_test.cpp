@@ -14,6 +14,7 @@
 #include "platform/core/log.h"
 #include "platform/model/model.h"
 #include "platform/frame.h"
+#include "test_support.h"
 
 namespace ht {
 namespace {
@@ -29,16 +30,8 @@ class HeroMoves : public ::testing::Test {
     registerAnimationTypes();
     e_.setContentDir(HT_CONTENT_DIR);
     wireFrame(e_);
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
     ninja_ = loadModel(HT_CONTENT_DIR, "ninja.glb");
     ASSERT_TRUE(ninja_);
-  }
-  void TearDown() override {
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
   }
 
   // The hero's figure as the mesh renderer builds it: joints under an
@@ -85,6 +78,7 @@ class HeroMoves : public ::testing::Test {
   Engine e_;
   std::shared_ptr<const ModelAsset> ninja_;
   Animator* a_ = nullptr;
+  test::LogCapture log_;
 };
 
 TEST_F(HeroMoves, HangsByBothHandsAtTheEdgeAndShimmiesHandOverHandTowardsTheMove) {

@@ -2,6 +2,9 @@
 // physics, how the limp handler follows the body and which way it stands up.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
 #include "hero_fixture.h"
 #include "hero_steps.h"
 #include "platform/math/math.h"
@@ -15,17 +18,19 @@ class RagdollTest : public HeroTest {
  protected:
   // A hero whose "root" bone (a body and a ball) carries one more bone; as in
   // the shipped heroes the bones are on a layer the ground probe does not see.
-  void loadRagdoll(float rootY = 1, bool withSpine = true) {
+  void loadRagdoll(float rootY = 1, bool withSpine = true, int boneLayer = 10, float spineY = 0.4f,
+                   const json& objects = json::array()) {
     Setup s;
     s.states = json::array({state("Idle"), state("Fall", {"Fall"}), state("StandUp", {"StandUp"})});
-    s.hero = {{"groundLayers", ~(1 << 10)}};
+    s.hero = {{"groundLayers", ~(1 << boneLayer)}};
+    s.objects = objects;
     s.root = {{"position", {0, rootY, 0}},
-              {"layer", 10},
+              {"layer", boneLayer},
               {"components", {{{"type", "Rigidbody"}, {"mass", 3}, {"drag", 2}}, {{"type", "SphereCollider"}, {"radius", 0.2}}}},
               {"children",
                {{{"name", "spine"},
-                 {"position", {0, 0.4, 0}},
-                 {"layer", 10},
+                 {"position", {0, spineY, 0}},
+                 {"layer", boneLayer},
                  {"components",
                   {{{"type", "Rigidbody"}, {"mass", 2}}, {{"type", "SphereCollider"}, {"radius", 0.15}}}}}}}};
     if (!withSpine) s.root.erase("children");
@@ -301,6 +306,76 @@ TEST_F(RagdollTest, TheClimbKeyEveryFrameStandsTheHeroUpAndNothingBreaks) {
   EXPECT_FALSE(limp());
   EXPECT_TRUE(anim().enabled());
   EXPECT_EQ(errors(), 0);
+}
+
+// The hero switches layer 8 off against the climb objects' layer 9 when it
+// starts, and against itself when it first goes limp: bones there tumble
+// through climb holds and through each other; bones elsewhere meet both.
+struct BoneLayerCase {
+  const char* name;
+  int boneLayer;
+  int ledgeLayer;  // a slab 1.5 m up, under the falling body
+  bool throughLedge;
+  bool throughEachOther;
+};
+void PrintTo(const BoneLayerCase& c, std::ostream* os) { *os << c.name; }
+
+class BoneLayerTest : public RagdollTest, public ::testing::WithParamInterface<BoneLayerCase> {};
+
+TEST_P(BoneLayerTest, TheLayerSwitchesDecideWhatALimpBodyMeets) {
+  const BoneLayerCase& c = GetParam();
+  const json ledge = {{"name", "Ledge"},
+                      {"layer", c.ledgeLayer},
+                      {"position", {0, 1.5, 0}},
+                      {"components", {{{"type", "BoxCollider"}, {"size", {2, 0.2, 2}}}}}};
+  // The spine's ball overlaps the root's by 0.15 m: only a contact moves them apart.
+  loadRagdoll(3, true, c.boneLayer, 0.2f, json::array({ledge}));
+  hero().StartRagdoll();
+  ASSERT_TRUE(limp());
+  frames(5);
+  const float gap = glm::distance(root->transform().position(), spine->transform().position());
+  if (c.throughEachOther)
+    EXPECT_NEAR(gap, 0.2f, 0.01f);
+  else
+    EXPECT_GT(gap, 0.25f) << "pushed apart";
+  run(1);
+  const float y = hero().transform().position().y;
+  if (c.throughLedge)
+    EXPECT_LT(y, 0.5f) << "fell through the slab to the floor";
+  else
+    EXPECT_GT(y, 1.4f) << "lies on the slab";
+  EXPECT_EQ(errors(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoneLayerTest,
+                         ::testing::Values(BoneLayerCase{"OnEightOverAClimbObject", 8, 9, true, true},
+                                           BoneLayerCase{"OnEightOverOtherGround", 8, 0, false, true},
+                                           BoneLayerCase{"ElsewhereOverAClimbObject", 10, 9, false, false}),
+                         test::CaseName{});
+
+// The shipped heroes keep every bone on the switched layer, and their ground
+// probe does not stand them on their own bones.
+TEST(ShippedHeroes, KeepTheirRagdollBonesOnLayerEight) {
+  for (const char* name : {"Hero1", "Hero2", "Hero3"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::string(HT_CONTENT_DIR) + "/templates/" + name + ".json");
+    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, true, true);
+    int bones = 0;
+    std::function<void(const nlohmann::json&, bool)> walk = [&](const nlohmann::json& o, bool top) {
+      for (const auto& comp : o.value("components", nlohmann::json::array())) {
+        if (comp.value("type", "") == "HeroCtrl") {
+          EXPECT_EQ(comp.at("groundLayers").get<int>() & (1 << 8), 0);
+        }
+        if (!top && comp.value("type", "") == "Rigidbody") {
+          ++bones;
+          EXPECT_EQ(o.value("layer", 0), 8) << o.value("name", "");
+        }
+      }
+      for (const auto& ch : o.value("children", nlohmann::json::array())) walk(ch, false);
+    };
+    walk(doc.at("object"), true);
+    EXPECT_GT(bones, 0);
+  }
 }
 
 }  // namespace

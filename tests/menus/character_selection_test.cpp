@@ -85,19 +85,12 @@ class CharacterSelectionTest : public testing::Test {
     openStore();
     e_.setContentDir(dir_.string());
     e_.setBuildList({"MainMenu"});
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
     Audio::get().played.clear();
     LevelSelection::changeOccour = false;
   }
   void TearDown() override {
     LevelSelection::changeOccour = false;
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
     Preferences::ResetForTests();
-    PrefStore::setCurrent(nullptr);
   }
   // A fresh store on the folder's file and a record loaded from it, as after a restart.
   void openStore() {
@@ -168,6 +161,7 @@ class CharacterSelectionTest : public testing::Test {
   std::unique_ptr<PrefStore> store_;
   int saves_ = 0;
   Engine e_;
+  test::ServiceScope services_;
 };
 
 TEST_F(CharacterSelectionTest, NewStoreOffersTheFirstCharacterAndPricesTheSecond) {

@@ -91,21 +91,12 @@ class LevelSelectionTest : public testing::Test {
     PrefStore::setCurrent(store_.get());
     e_.setContentDir(dir_.string());
     e_.setBuildList({"MainMenu", "Challenge", "FreeMode", "Arena4"});
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().setTrace(true);
     Audio::get().played.clear();
     LevelSelection::changeOccour = false;
   }
   void TearDown() override {
     LevelSelection::changeOccour = false;
-    Settings::get().clear();
-    Log::get().setTrace(false);
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
     Preferences::ResetForTests();
-    PrefStore::setCurrent(nullptr);
   }
   void start(const json& fields = json::object()) {
     std::ofstream(dir_ / "scenes" / "MainMenu.json") << levelScene(fields).dump(1);
@@ -115,27 +106,22 @@ class LevelSelectionTest : public testing::Test {
       FAIL() << err.text();
     }
     frames(1);
-    EXPECT_EQ(errors(), 0u) << "while starting";
+    EXPECT_EQ(test::errorCount(), 0u) << "while starting";
     Audio::get().played.clear();
   }
   void call(const char* object, const char* type, const std::string& op, int arg = 0, bool hasArg = false) {
-    const std::size_t before = errors();
+    const std::size_t before = test::errorCount();
     ASSERT_EQ(callOperation(*e_.findPath(object), type, op, arg, hasArg), "");
-    EXPECT_EQ(errors(), before) << op;
+    EXPECT_EQ(test::errorCount(), before) << op;
   }
   void pressLevel(int level) { call("Selector", "LevelSelection", "SelectLevelPress", level, true); }
   void frames(int n, double dt = 1.0 / 60) {
     for (; n > 0; --n) e_.frame(dt);
   }
-  static std::size_t errors() { return countPrefix("error: "); }
-  static std::size_t countPrefix(std::string_view prefix) {
-    std::size_t n = 0;
-    for (const std::string& l : Log::get().captured()) n += l.starts_with(prefix);
-    return n;
-  }
   // Every interstitial the menus ask for is either shown or, not loaded yet, requested anew.
   static std::size_t interstitialAsks() {
-    return countPrefix("trace: ads interstitial show") + countPrefix("trace: ads interstitial create ");
+    return test::countStartingWith("trace: ads interstitial show") +
+           test::countStartingWith("trace: ads interstitial create ");
   }
   bool shown(const std::string& path) const { return e_.findPath(path)->activeSelf(); }
   // One letter per level: O open, L locked, V video, ? anything else.
@@ -152,6 +138,7 @@ class LevelSelectionTest : public testing::Test {
   Engine e_;
   fs::path dir_;
   std::unique_ptr<PrefStore> store_;
+  test::ServiceScope services_{/*trace=*/true};
 };
 
 TEST_F(LevelSelectionTest, StartShowsOpenLevelsThenOneVideoThenLocks) {
@@ -207,7 +194,7 @@ TEST_F(LevelSelectionTest, ALevelPressStoresTheLevelAsksForAnAdvertAndLoadsAfter
   EXPECT_LT(LevelSelection::LoadingHealth, 10.0f);
   frames(1, dt);
   EXPECT_EQ(e_.sceneName(), "Challenge");
-  EXPECT_EQ(countPrefix("trace: scene loaded 1 Challenge"), 1u);
+  EXPECT_EQ(test::countStartingWith("trace: scene loaded 1 Challenge"), 1u);
 }
 
 TEST_F(LevelSelectionTest, ASecondPressRestartsTheBarWithTheNewLevel) {

@@ -44,16 +44,6 @@ class LoadingTest : public testing::Test {
     e_.setBuildList(kBuild);
     InputState::setCurrent(&input_);
     e_.hooks.sampleInput = [this] { input_.beginFrame(); };
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().setTrace(true);
-  }
-  void TearDown() override {
-    InputState::setCurrent(nullptr);
-    Log::get().setTrace(false);
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
   }
   void writeScene(const std::string& name, const json& objects) {
     std::ofstream(dir_ / "scenes" / (name + ".json")) << json{{"objects", objects}}.dump(1);
@@ -78,6 +68,7 @@ class LoadingTest : public testing::Test {
   Engine e_;
   InputState input_;
   fs::path dir_;
+  test::ServiceScope services_{/*trace=*/true};
 };
 
 const json kLoadingScreen = {{{"name", "Bar"}, {"components", {{{"type", "Image"}, {"fillAmount", 0.3}}}}},

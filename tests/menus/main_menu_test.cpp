@@ -76,22 +76,9 @@ class MainMenuTest : public testing::Test {
     e_.hooks.sampleInput = [this] { input_.beginFrame(); };
     e_.setContentDir(dir_.string());
     e_.setBuildList({"MainMenu"});
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().setTrace(true);
     Audio::get().played.clear();
   }
-  void TearDown() override {
-    Settings::get().clear();
-    Log::get().setTrace(false);
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
-    InputState::setCurrent(nullptr);
-    App::setCurrent(nullptr);
-    Preferences::ResetForTests();
-    PrefStore::setCurrent(nullptr);
-  }
+  void TearDown() override { Preferences::ResetForTests(); }
   void start(const json& extra = json::array()) {
     std::ofstream(dir_ / "scenes" / "MainMenu.json") << menuScene(extra).dump(1);
     try {
@@ -100,7 +87,7 @@ class MainMenuTest : public testing::Test {
       FAIL() << err.text();
     }
     frames(1);
-    EXPECT_EQ(errors(), 0u) << "while starting";
+    EXPECT_EQ(test::errorCount(), 0u) << "while starting";
     Audio::get().played.clear();
   }
   void restartWith(const char* key, int value) {
@@ -108,9 +95,9 @@ class MainMenuTest : public testing::Test {
     Preferences::ResetForTests();
   }
   void press(const std::string& op) {
-    const std::size_t before = errors();
+    const std::size_t before = test::errorCount();
     ASSERT_EQ(callOperation(*e_.findPath("Script"), "MainMenuScript", op, 0, false), "");
-    EXPECT_EQ(errors(), before) << op;
+    EXPECT_EQ(test::errorCount(), before) << op;
   }
   void escape() {
     input_.setKey(Key::Escape, true);
@@ -121,14 +108,9 @@ class MainMenuTest : public testing::Test {
   void frames(int n, double dt = 1.0 / 60) {
     for (; n > 0; --n) e_.frame(dt);
   }
-  static std::size_t errors() { return countPrefix("error: "); }
-  static std::size_t countPrefix(std::string_view prefix) {
-    std::size_t n = 0;
-    for (const std::string& l : Log::get().captured()) n += l.starts_with(prefix);
-    return n;
-  }
   static std::size_t interstitialAsks() {
-    return countPrefix("trace: ads interstitial show") + countPrefix("trace: ads interstitial create ");
+    return test::countStartingWith("trace: ads interstitial show") +
+           test::countStartingWith("trace: ads interstitial create ");
   }
   static std::vector<std::string> urls() {
     std::vector<std::string> out;
@@ -144,6 +126,7 @@ class MainMenuTest : public testing::Test {
   InputState input_;
   fs::path dir_;
   std::unique_ptr<PrefStore> store_;
+  test::ServiceScope services_{/*trace=*/true};
 };
 
 TEST_F(MainMenuTest, FirstStartShowsNoCoinsBothButtonsTheBannerAndARunningMenu) {
@@ -153,12 +136,12 @@ TEST_F(MainMenuTest, FirstStartShowsNoCoinsBothButtonsTheBannerAndARunningMenu) 
   e_.loadSceneNow(0);
   Log::get().clearCaptured();
   frames(1);
-  EXPECT_EQ(errors(), 0u);
+  EXPECT_EQ(test::errorCount(), 0u);
   EXPECT_EQ(coins(), "$ 0");
   EXPECT_TRUE(shown("BtnRate"));
   EXPECT_TRUE(shown("BtnRemoveAds"));
-  EXPECT_GE(countPrefix("trace: ads banner show"), 1u) << "the banner the manager requested is shown";
-  EXPECT_GE(countPrefix("trace: ads banner hide"), 1u) << "the medium rectangle is hidden";
+  EXPECT_GE(test::countStartingWith("trace: ads banner show"), 1u) << "the banner the manager requested is shown";
+  EXPECT_GE(test::countStartingWith("trace: ads banner hide"), 1u) << "the medium rectangle is hidden";
   EXPECT_EQ(Time::timeScale(), 1.0f);
   EXPECT_FALSE(AudioListener::pause());
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A throwaway content folder with one scene, loaded into a fresh engine, and
-// the log captured with tracing on.
+// A throwaway content folder with one scene, loaded into a fresh engine, the
+// log captured with tracing on, and every service reset at the end.
 #include "test_support.h"
 #include <gtest/gtest.h>
 
@@ -47,7 +47,8 @@ class SceneTest : public ::testing::Test {
   static std::size_t logged(const std::string& line) { return Log::get().count(line); }
   static std::size_t errors() { return test::errorCount(); }
 
-  test::LogCapture log_{true};
+  // Ends after the engine (gone in TearDown) and whatever a derived fixture installed.
+  test::ServiceScope services_{/*trace=*/true};
   std::filesystem::path dir_;
   std::unique_ptr<Engine> engine_;
 };

@@ -57,16 +57,9 @@ class GameManagerTest : public testing::Test {
     e_.setContentDir((dir_ / "content").string());
     e_.setBuildList({"Boot", "MainMenu", "Level"});
     AudioListener::setPause(false);
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
   }
   void TearDown() override {
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setTrace(false);
-    Log::get().setSink(stdout);
     Preferences::ResetForTests();
-    PrefStore::setCurrent(nullptr);
     AudioListener::setPause(false);
   }
 
@@ -99,6 +92,7 @@ class GameManagerTest : public testing::Test {
   Engine e_;
   fs::path dir_;
   std::unique_ptr<PrefStore> store_;
+  test::ServiceScope services_;
 };
 
 TEST_F(GameManagerTest, LevelBeginResetsThePlayAndTheFirstFrameDrainsOnce) {

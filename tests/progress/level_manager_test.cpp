@@ -78,16 +78,8 @@ class LevelManagerTest : public testing::Test {
     e_.setContentDir((dir_ / "content").string());
     e_.setBuildList({"Challenge", "MainMenu"});
     GameManager::PlayerHealth = 10;
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
   }
-  void TearDown() override {
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
-    Preferences::ResetForTests();
-    PrefStore::setCurrent(nullptr);
-  }
+  void TearDown() override { Preferences::ResetForTests(); }
   void useScene(const json& scene) { std::ofstream(dir_ / "content" / "scenes" / "Challenge.json") << scene.dump(1); }
   // Loads the scene and runs the frame in which the level begins.
   void begin(int level, int character) {
@@ -112,6 +104,7 @@ class LevelManagerTest : public testing::Test {
   Engine e_;
   fs::path dir_;
   std::unique_ptr<PrefStore> store_;
+  test::ServiceScope services_;
 };
 
 TEST_F(LevelManagerTest, LevelBeginActivatesTheChosenLevelAndCharacterAtItsSpawningPoint) {

@@ -27,14 +27,9 @@ class PreferencesTest : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = test::freshTestDir("preferences").string();
-    Log::get().setSink(nullptr);
     newProcess();
   }
-  void TearDown() override {
-    Preferences::ResetForTests();
-    PrefStore::setCurrent(nullptr);
-    Log::get().setSink(stdout);
-  }
+  void TearDown() override { Preferences::ResetForTests(); }
   // What a restart does: a store read back from disk and no record in memory.
   void newProcess() {
     store_ = std::make_unique<PrefStore>(dir_);
@@ -49,6 +44,7 @@ class PreferencesTest : public testing::Test {
   std::string dir_;
   std::unique_ptr<PrefStore> store_;
   std::vector<Call> calls_;
+  test::ServiceScope services_;
 };
 
 struct Expected {
@@ -245,7 +241,6 @@ TEST_F(PreferencesTest, StoredValuesOfTheWrongKindAreKeptAsBadAndReadAsDefaults)
   const std::string text =
       R"({"level": 4, "coins": "lots", "unlockedItems": 7, "freeModeVideo": "x", "itemselected": 2})";
   std::ofstream(dir_ + "/prefs.json") << text;
-  Log::get().setCapture(true);
   Log::get().clearCaptured();
   newProcess();
   expectRecord(prefs(), {4, 1, 0, 0, 0, "0", 2, 0, 0, 0, 0, 0, 0, 0, 1});
@@ -263,8 +258,6 @@ TEST_F(PreferencesTest, StoredValuesOfTheWrongKindAreKeptAsBadAndReadAsDefaults)
   EXPECT_EQ(prefs().Coins(), 5);
   EXPECT_EQ(prefs().Level(), 4);
   EXPECT_EQ(Log::get().captured().size(), 3u);
-  Log::get().setCapture(false);
-  Log::get().clearCaptured();
 }
 
 TEST_F(PreferencesTest, ConnectivityFollowsReachability) {

@@ -54,7 +54,7 @@ TEST_P(Pictures, MatchTheStoredPicture) {
   GameRun run = runGame(d, std::string(kPictureWindow) + " " + p.args,
                         std::string(p.script) + "screenshot " + shot + "\n", true);
   ASSERT_EQ(run.status, 0) << run.err;
-  for (auto& l : run.lines()) EXPECT_NE(l.rfind("error: ", 0), 0u) << l;
+  EXPECT_EQ(run.errorLines(), std::vector<std::string>{});
   Image got = load(shot);
   ASSERT_TRUE(got.px) << "no screenshot at " << shot;
 

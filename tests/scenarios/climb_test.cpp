@@ -119,3 +119,36 @@ TEST(Climb, TheHarderLevelsKeepATargetOnTheLedgeTop) {
     EXPECT_NEAR(p[0][1], 3.5f, 0.05f) << "standing on the ledge block";
   }
 }
+
+// Jumping off the wall with the stick pushed up and pressing E a moment
+// later, however short: the hero either holds the wall again or falls and
+// lands on its feet; it never hangs in the air holding nothing.
+TEST(Climb, TheClimbKeyRightAfterAJumpOffTheWallNeverLeavesTheHeroHanging) {
+  for (int delay : {0, 1, 2, 5, 15}) {
+    SCOPED_TRACE("E " + std::to_string(delay) + " frames after the jump");
+    GameRun run = climb("climb-jump-then-e-" + std::to_string(delay),
+                        approach(5) + "press E\nwait 1.5\nwhere Character1\nbutton Jump\n" +
+                            (delay ? "frames " + std::to_string(delay) + "\n" : "") +
+                            "press E\nwait 0.6\nwhere Character1\nwait 1.4\nwhere Character1\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto p = positions(run, kHero);
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_GT(p[0][1], 1.0f) << "up the wall when it jumps";
+    EXPECT_EQ(run.count(anim("StandUp True")), 0) << "never limp";
+    // The last word of each: which controller plays, and the climb's state.
+    std::string controller, state;
+    for (auto& l : run.lines()) {
+      if (l.rfind(anim("controller "), 0) == 0) controller = l;
+      if (l.rfind(climbState(""), 0) == 0) state = l;
+    }
+    const bool holds = controller == anim("controller HeroClimb");
+    if (holds) {
+      EXPECT_NE(state, climbState("None"));
+      EXPECT_GT(p[2][1], 0.3f) << "on the wall";
+    } else {
+      EXPECT_NEAR(p[1][1], 0.0f, 0.05f) << "fell straight down to the ground";
+      EXPECT_NEAR(p[2][1], 0.0f, 0.05f);
+    }
+    EXPECT_EQ(run.index("error: ", true), -1);
+  }
+}

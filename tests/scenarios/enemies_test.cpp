@@ -20,7 +20,7 @@ TEST(Enemies, SpotRunToAndKickAHeroStandingStillUntilTheLevelIsLost) {
   GameRun run = runGame(d, "--trace --scene Challenge --seconds 120");
   ASSERT_EQ(run.status, 0) << run.err;
   auto lines = run.lines();
-  for (auto& l : lines) EXPECT_NE(l.rfind("error: ", 0), 0u) << l;
+  EXPECT_EQ(run.errorLines(), std::vector<std::string>{});
 
   const int patrol = run.index("trace: bt " + kEnemy + " WalkRoute running");
   const int spotted = run.index("trace: bt " + kEnemy + " Sees success");

@@ -19,7 +19,7 @@ GameRun runLevel(const std::string& name, int level, const std::string& script) 
   const std::string d = freshDir(name);
   writeFile(d + "/data/prefs.json", "{\"level\": " + std::to_string(level) + ", \"itemselected\": 1}");
   GameRun run = runGame(d, "--trace --scene Challenge", script);
-  for (const auto& l : run.lines()) EXPECT_NE(l.rfind("error: ", 0), 0u) << l;
+  EXPECT_EQ(run.errorLines(), std::vector<std::string>{});
   return run;
 }
 

@@ -51,10 +51,6 @@ std::vector<FlyCase> flyCases() {
   return out;
 }
 
-std::string prefs(const Area& a) {
-  return "{\"level\": " + std::to_string(a.level > 0 ? a.level : 1) + ", \"itemselected\": 1}";
-}
-
 std::string hideEnemies(const Area& a) {
   std::ostringstream s;
   if (a.level > 0)
@@ -66,10 +62,8 @@ class FlyBounds : public testing::TestWithParam<FlyCase> {};
 
 TEST_P(FlyBounds, FlyingUpAndAwayForLongStaysInside) {
   const FlyCase& c = GetParam();
-  std::ostringstream name;
-  PrintTo(c, &name);
-  const std::string d = freshDir("fly-" + name.str());
-  writeFile(d + "/data/prefs.json", prefs(c.area));
+  const std::string d = freshDir("fly-" + printed(c));
+  writeStartPrefs(d, c.area.level);
   std::ostringstream s;
   // The camera looks up as far as it goes, so the flight climbs as it goes.
   s << "frames 5\n" << hideEnemies(c.area) << "press Z\nframes 3\naxis Mouse Y 1\naxis Vertical 1\naxis Horizontal "
@@ -79,32 +73,23 @@ TEST_P(FlyBounds, FlyingUpAndAwayForLongStaysInside) {
   for (int i = 0; i < seconds * 2; ++i) s << "wait 0.5\nwhere @HeroCtrl\n";
   const GameRun run = runGame(d, std::string("--scene ") + c.area.scene, s.str());
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.errorLines(), std::vector<std::string>{});
   float highest = 0, farthest = 0;
-  int samples = 0;
-  for (const auto& l : run.lines()) {
-    EXPECT_NE(l.rfind("error: ", 0), 0u) << l;
-    if (l.rfind("where: Characters/Character1 ", 0) != 0) continue;
-    std::istringstream in(l.substr(l.find(' ', 7) + 1));
-    float x = 0, y = 0, z = 0;
-    in >> x >> y >> z;
-    ++samples;
+  const auto path = positions(run, "Characters/Character1");
+  for (const auto& [x, y, z] : path) {
     highest = std::max(highest, y);
     farthest = std::max({farthest, std::abs(x - c.area.cx), std::abs(z - c.area.cz)});
-    EXPECT_LE(std::abs(x - c.area.cx), c.area.half) << l;
-    EXPECT_LE(std::abs(z - c.area.cz), c.area.half) << l;
-    EXPECT_LT(y, 24.0f) << l << ": under the ceiling";
-    EXPECT_GT(y, -0.5f) << l << ": above the floor";
+    EXPECT_LE(std::abs(x - c.area.cx), c.area.half) << x << " " << y << " " << z;
+    EXPECT_LE(std::abs(z - c.area.cz), c.area.half) << x << " " << y << " " << z;
+    EXPECT_LT(y, 24.0f) << x << " " << y << " " << z << ": under the ceiling";
+    EXPECT_GT(y, -0.5f) << x << " " << y << " " << z << ": above the floor";
   }
-  ASSERT_EQ(samples, seconds * 2);
+  ASSERT_EQ(path.size(), static_cast<std::size_t>(seconds * 2));
   EXPECT_GT(highest, 15.0f) << "the flight did climb";
   EXPECT_GT(farthest, c.area.half - 2) << "and did reach the walls";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, FlyBounds, testing::ValuesIn(flyCases()), [](const auto& info) {
-  std::ostringstream o;
-  PrintTo(info.param, &o);
-  return o.str();
-});
+INSTANTIATE_TEST_SUITE_P(Shipped, FlyBounds, testing::ValuesIn(flyCases()), PrintedName());
 
 // However it got there, a hero outside the walls is back where it last stood
 // in the next frame, at rest.
@@ -112,7 +97,7 @@ TEST(PlayArea, AHeroOutsideIsPutBackWhereItLastStood) {
   for (const Area& a : {kAreas[0], kAreas[4]}) {
     SCOPED_TRACE(a.name);
     const std::string d = freshDir(std::string("outside-") + a.name);
-    writeFile(d + "/data/prefs.json", prefs(a));
+    writeStartPrefs(d, a.level);
     std::ostringstream s;
     s << "frames 5\n" << hideEnemies(a) << "move @HeroCtrl " << a.cx + 3 << " 0 " << a.cz + 2 << "\nwait 1\n"
       << "where @HeroCtrl\nmove @HeroCtrl " << a.cx + a.half + 8 << " 3 " << a.cz << "\nframes 2\nwhere @HeroCtrl\n"

@@ -18,7 +18,7 @@ GameRun freeMode(const std::string& name, const std::string& prefs, const std::s
 }
 
 void expectNoErrors(const GameRun& run) {
-  for (auto& l : run.lines()) EXPECT_NE(l.rfind("error: ", 0), 0u) << l;
+  EXPECT_EQ(run.errorLines(), std::vector<std::string>{});
 }
 
 struct Pick {

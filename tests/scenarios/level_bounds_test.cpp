@@ -75,7 +75,7 @@ TEST_P(LevelBounds, PushingTowardTheEdgeForLongEndsAtTheWallOnTheFloor) {
   s << "frames 60\nwhere @HeroCtrl\n";
   GameRun run = runGame(d, std::string("--scene ") + c.scene, s.str());
   ASSERT_EQ(run.status, 0) << run.err;
-  for (auto& l : run.lines()) EXPECT_NE(l.rfind("error: ", 0), 0u) << l;
+  EXPECT_EQ(run.errorLines(), std::vector<std::string>{});
 
   auto p = heroPositions(run);
   ASSERT_EQ(p.size(), 3u);

@@ -41,7 +41,7 @@ TEST_P(Melee, ABlowKillsTheEnemyItReachesAndNoOther) {
     << b.attack << "\nwait 1.2\n";
   GameRun run = runGame(d, "--trace --scene Challenge", s.str());
   ASSERT_EQ(run.status, 0) << run.err;
-  for (auto& l : run.lines()) EXPECT_NE(l.rfind("error: ", 0), 0u) << l;
+  EXPECT_EQ(run.errorLines(), std::vector<std::string>{});
   EXPECT_EQ(run.count("Targets Decrement"), b.kills);
   EXPECT_EQ(run.count("trace: spawned EnemyRagdoll1"), b.kills) << "the enemy in front falls as a ragdoll";
   EXPECT_EQ(run.count("trace: removed Levels/Level2/Target1"), b.kills);

@@ -43,7 +43,7 @@ TEST_P(Rewards, PayOnlyOnTheVideosReward) {
   script += r.paid ? "ad close\nwait 1\n" : "wait 1\n";
   GameRun run = runGame(d, "--trace", script);
   ASSERT_EQ(run.status, 0) << run.err << run.out.substr(0, 2000);
-  for (auto& l : run.lines()) EXPECT_NE(l.rfind("error: ", 0), 0u) << l;
+  EXPECT_EQ(run.errorLines(), std::vector<std::string>{});
   const std::string prefs = readFile(d + "/data/prefs.json");
   const auto lines = run.lines();
   const int mark = run.index(r.mark);

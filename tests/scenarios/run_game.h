@@ -26,6 +26,12 @@ struct GameRun {
       if (l == line) return true;
     return false;
   }
+  std::vector<std::string> errorLines() const {
+    std::vector<std::string> v;
+    for (auto& l : lines())
+      if (l.starts_with("error: ")) v.push_back(l);
+    return v;
+  }
   // Lines of the log that start "error: ".
   int errors() const {
     int n = 0;
@@ -60,6 +66,20 @@ inline std::vector<std::array<float, 3>> positions(const GameRun& run, const std
   return out;
 }
 
+// A parameterised case as gtest prints it, for its folder and its test's name.
+template <class Case>
+std::string printed(const Case& c) {
+  std::ostringstream o;
+  PrintTo(c, &o);
+  return o.str();
+}
+struct PrintedName {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    return printed(info.param);
+  }
+};
+
 inline std::string freshDir(const std::string& name) {
   std::string d = std::string(HT_TEST_TMP) + "/scenarios/" + name;
   std::filesystem::remove_all(d);
@@ -70,6 +90,11 @@ inline std::string freshDir(const std::string& name) {
 inline void writeFile(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path) << text;
+}
+
+// The save folder of a run that starts on a challenge level (1 when none) with the first character.
+inline void writeStartPrefs(const std::string& dir, int level) {
+  writeFile(dir + "/data/prefs.json", "{\"level\": " + std::to_string(level > 0 ? level : 1) + ", \"itemselected\": 1}");
 }
 
 inline std::string readFile(const std::string& path) {

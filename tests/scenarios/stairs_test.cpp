@@ -91,33 +91,20 @@ class Stairs : public testing::TestWithParam<StairCase> {};
 
 TEST_P(Stairs, EveryGaitClimbsToTheTopAtEveryFrameRate) {
   const StairCase& c = GetParam();
-  std::ostringstream name;
-  PrintTo(c, &name);
-  const std::string d = freshDir("stairs-" + name.str());
-  writeFile(d + "/data/prefs.json", "{\"level\": " + std::to_string(std::max(1, c.stair.level)) + ", \"itemselected\": 1}");
+  const std::string d = freshDir("stairs-" + printed(c));
+  writeStartPrefs(d, c.stair.level);
   std::ostringstream args;
   args << "--scene " << c.stair.scene << " --dt " << 1.0 / c.rate.fps;
   const GameRun run = runGame(d, args.str(), script(c));
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.errorLines(), std::vector<std::string>{});
   float highest = -1e9f;
-  int samples = 0;
-  for (const auto& l : run.lines()) {
-    EXPECT_NE(l.rfind("error: ", 0), 0u) << l;
-    if (l.rfind("where: Characters/Character1 ", 0) != 0) continue;
-    std::istringstream in(l.substr(l.find(' ', 7) + 1));
-    float x = 0, y = 0, z = 0;
-    in >> x >> y >> z;
-    highest = std::max(highest, y);
-    ++samples;
-  }
-  ASSERT_GT(samples, 0);
+  const auto path = positions(run, "Characters/Character1");
+  for (const auto& p : path) highest = std::max(highest, p[1]);
+  ASSERT_FALSE(path.empty());
   EXPECT_GT(highest, c.stair.top - 0.1f) << "the hero got no higher than " << highest;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, Stairs, testing::ValuesIn(stairCases()), [](const auto& info) {
-  std::ostringstream o;
-  PrintTo(info.param, &o);
-  return o.str();
-});
+INSTANTIATE_TEST_SUITE_P(Shipped, Stairs, testing::ValuesIn(stairCases()), PrintedName());
 
 }  // namespace

@@ -25,7 +25,7 @@ GameRun freeMode(const std::string& name, const std::string& script, const std::
 }
 
 void expectNoErrors(const GameRun& run) {
-  for (auto& l : run.lines()) EXPECT_NE(l.rfind("error: ", 0), 0u) << l;
+  EXPECT_EQ(run.errorLines(), std::vector<std::string>{});
 }
 
 // Where the water park's surface is and where its deck stands, from the scene.

@@ -32,7 +32,7 @@ TEST(World, ColorBombsAtEveryTargetCompleteTheLevel) {
   }
   EXPECT_EQ(ragdolls, 3);
   EXPECT_EQ(removed, 3) << "ragdoll copies are gone 6 s later";
-  for (auto& l : run.lines()) EXPECT_NE(l.rfind("error: ", 0), 0u) << l;
+  EXPECT_EQ(run.errorLines(), std::vector<std::string>{});
 }
 
 TEST(World, RacersDriveTheirLoopToTheLastWaypointAndStop) {

@@ -17,6 +17,7 @@
 #include "platform/math/math.h"
 #include "platform/model/model.h"
 #include "platform/frame.h"
+#include "test_support.h"
 
 namespace ht::test {
 namespace {
@@ -41,17 +42,9 @@ class EnemyLooks : public ::testing::Test {
   void SetUp() override {
     registerAnimationTypes();
     wireFrame(e_);
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
     e_.setContentDir(HT_CONTENT_DIR);
     ninja_ = loadModel(HT_CONTENT_DIR, "ninja.glb");
     controller_ = loadControllerAsset(HT_CONTENT_DIR, "Enemy");
-  }
-  void TearDown() override {
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
   }
 
   // An enemy body on the ninja's joints, as its skinned mesh binds it; returns
@@ -84,6 +77,7 @@ class EnemyLooks : public ::testing::Test {
   Engine e_;
   std::shared_ptr<const ModelAsset> ninja_;
   std::shared_ptr<const ControllerAsset> controller_;
+  test::LogCapture log_;
 };
 
 float largestTurn(const std::vector<glm::quat>& a, const std::vector<glm::quat>& b) {

@@ -89,11 +89,11 @@ bool wearsSkin(const GameObject& o) {
 
 // Solid colliders the player could see with no look drawn over them. Trigger
 // volumes and the bikes' controllers are invisible by design, and the hero's
-// own bones (layer 10) ride inside its body.
+// own bones (layer 8) ride inside its body.
 std::vector<std::string> undrawnBodies(const std::vector<GameObject*>& objects) {
   std::vector<std::string> out;
   for (const GameObject* o : objects) {
-    if (o->layer == 10 || wearsSkin(*o)) continue;
+    if (o->layer == 8 || wearsSkin(*o)) continue;
     for (const Collider* c : o->GetComponents<Collider>()) {
       if (c->isTrigger || dynamic_cast<const CharacterController*>(c)) continue;
       const std::vector<Shape> want = expected(*c);

@@ -29,19 +29,11 @@ class WorldTest : public ::testing::Test {
     prefs_ = std::make_unique<PrefStore>((dir_ / "prefs").string());
     PrefStore::setCurrent(prefs_.get());
     Preferences::ResetForTests();
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
-    Log::get().setTrace(true);
     e_.setContentDir(dir_.string());
     e_.setBuildList({"Level", "MainMenu"});
     writeScene("MainMenu", {{"objects", nlohmann::json::array()}});
   }
-  void TearDown() override {
-    Log::get().setTrace(false);
-    Log::get().setCapture(false);
-    Preferences::ResetForTests();
-    PrefStore::setCurrent(nullptr);
-  }
+  void TearDown() override { Preferences::ResetForTests(); }
   void writeScene(const std::string& name, const nlohmann::json& doc) {
     std::ofstream(dir_ / "scenes" / (name + ".json")) << doc.dump(1);
   }
@@ -83,6 +75,7 @@ class WorldTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::unique_ptr<PrefStore> prefs_;
   WiredEngine e_;
+  ServiceScope services_{/*trace=*/true};
   PhysicsWorld physics_{e_};
 };
 

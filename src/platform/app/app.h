@@ -21,6 +21,8 @@ class App {
 
   void quit();
   bool quitRequested() const { return quitRequested_; }
+  // The quit is taken back: the run goes on (a soak opening the game again).
+  void cancelQuit() { quitRequested_ = false; }
 
   // Only http, https and market links without spaces or control characters;
   // anything else is refused with an error line. Launches a browser only when

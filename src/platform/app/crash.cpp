@@ -71,6 +71,21 @@ void installCrashHandler(const std::string& folder) {
   for (int s : kSignals) ::signal(s, onFatal);
 }
 
+namespace {
+volatile sig_atomic_t g_stop = 0;
+void onStop(int) { g_stop = 1; }
+}  // namespace
+
+void watchStopSignals() {
+  struct sigaction sa{};
+  sa.sa_handler = onStop;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+bool stopSignalled() { return g_stop != 0; }
+
 const std::string& crashReportPath() { return g_pathText; }
 
 }  // namespace ht

@@ -15,4 +15,9 @@ void installCrashHandler(const std::string& folder);
 // The report's path once installed, else empty.
 const std::string& crashReportPath();
 
+// From now on SIGTERM and SIGINT (the session ending, Ctrl+C) only ask the
+// game to stop; the run ends at its next frame as closing the window does.
+void watchStopSignals();
+bool stopSignalled();
+
 }  // namespace ht

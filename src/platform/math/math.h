@@ -61,6 +61,8 @@ bool approximately(float a, float b);
 inline float sqrMagnitude(Vec3 v) { return glm::dot(v, v); }
 inline float magnitude(Vec3 v) { return glm::length(v); }
 inline float distance(Vec3 a, Vec3 b) { return glm::length(a - b); }
+// Along the ground: how far apart two points stand, whatever their heights.
+inline float flatDistance(Vec3 a, Vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 inline Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * clamp01(t); }
 Vec3 normalized(Vec3 v);  // zero for vectors shorter than 1e-5, never NaN
 Vec3 moveTowards(Vec3 cur, Vec3 target, float maxDelta);

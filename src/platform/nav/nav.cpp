@@ -298,7 +298,7 @@ void NavAgent::Update() {
   if (hasPath_ && s) {
     std::vector<glm::vec3> left;
     if (s->mesh()->findPath(now, destination_, left)) remaining_ = pathLength(left);
-    else remaining_ = glm::distance(glm::vec2(now.x, now.z), glm::vec2(destination_.x, destination_.z));
+    else remaining_ = math::flatDistance(now, destination_);
     if (!arrived_ && remaining_ <= std::max(stoppingDistance, kArrivedEpsilon)) halt();
   }
 }

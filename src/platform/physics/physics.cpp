@@ -29,17 +29,53 @@ void fail(const Component& c, const P&... parts) {
 
 float max3(glm::vec3 v) { return std::max({v.x, v.y, v.z}); }
 
+// A value that is not finite never reaches the world: one NaN there spreads to
+// every body it touches.
+bool finiteOrRefused(const Component& c, const char* what, float v) {
+  if (finite(v)) return true;
+  fail(c, what, " is not a finite number (", v, "); ignored");
+  return false;
+}
+bool finiteOrRefused(const Component& c, const char* what, glm::vec3 v) {
+  if (finite(v)) return true;
+  fail(c, what, " is not finite (", text(v), "); ignored");
+  return false;
+}
+
+// A size of zero or less would make a shape Bullet cannot use: the smallest
+// one stands in for it.
+float positive(const Component& c, const char* field, float v) {
+  if (v > 0) return v;
+  fail(c, field, " must be positive, got ", v, "; using ", kTiny);
+  return kTiny;
+}
+glm::vec3 positive(const Component& c, glm::vec3 s) {
+  if (s.x > 0 && s.y > 0 && s.z > 0) return s;
+  const glm::vec3 fixed = glm::max(s, glm::vec3(kTiny));
+  fail(c, "size must be positive, got ", text(s), "; using ", text(fixed));
+  return fixed;
+}
+
 // A size field: non-finite values are refused, the rest made positive.
 bool checkSize(const Component& c, const char* field, float& v) {
-  if (!finite(v)) {
-    fail(c, field, " is not a finite number (", v, "); ignored");
-    return false;
-  }
-  if (v <= 0) {
-    fail(c, field, " must be positive, got ", v, "; using ", kTiny);
-    v = kTiny;
-  }
+  if (!finiteOrRefused(c, field, v)) return false;
+  v = positive(c, field, v);
   return true;
+}
+
+// The Bullet body a setter may push, synced first (a kinematic flag written
+// just before counts); none while kinematic.
+btRigidBody* pushable(BodyRec& b) {
+  b.w->syncBody(b);
+  return b.kinematic ? nullptr : b.body.get();
+}
+
+// A body put somewhere by hand jumps there, without sweeping the way between.
+void teleported(const Rigidbody& r) {
+  if (BodyRec* b = recOf(r)) {
+    b->w->syncBody(*b);
+    b->w->teleport(*b);
+  }
 }
 
 }  // namespace
@@ -104,9 +140,8 @@ void repair(Collider& c, Shape type, const ColParams& good) {
     if (!finite(v)) {
       fail(c, field, " is not a finite number (", v, "); kept ", old);
       v = old > 0 ? old : kTiny;
-    } else if (v <= 0) {
-      fail(c, field, " must be positive, got ", v, "; using ", kTiny);
-      v = kTiny;
+    } else {
+      v = positive(c, field, v);
     }
   };
   switch (type) {
@@ -116,11 +151,7 @@ void repair(Collider& c, Shape type, const ColParams& good) {
         fail(c, "size is not finite (", text(s), "); kept ", text(good.dims));
         s = good.dims;
       }
-      if (s.x <= 0 || s.y <= 0 || s.z <= 0) {
-        glm::vec3 fixed = glm::max(s, glm::vec3(kTiny));
-        fail(c, "size must be positive, got ", text(s), "; using ", text(fixed));
-        s = fixed;
-      }
+      s = positive(c, s);
       break;
     }
     case Shape::Sphere:
@@ -272,25 +303,14 @@ void Collider::setTrigger(bool on) {
 }
 
 void Collider::setCenter(glm::vec3 c) {
-  if (!finite(c)) {
-    fail(*this, "center is not finite (", text(c), "); ignored");
-    return;
-  }
+  if (!finiteOrRefused(*this, "center", c)) return;
   center = c;
   changed();
 }
 
 void BoxCollider::setSize(glm::vec3 s) {
-  if (!finite(s)) {
-    fail(*this, "size is not finite (", text(s), "); ignored");
-    return;
-  }
-  if (s.x <= 0 || s.y <= 0 || s.z <= 0) {
-    glm::vec3 fixed = glm::max(s, glm::vec3(kTiny));
-    fail(*this, "size must be positive, got ", text(s), "; using ", text(fixed));
-    s = fixed;
-  }
-  size = s;
+  if (!finiteOrRefused(*this, "size", s)) return;
+  size = positive(*this, s);
   changed();
 }
 
@@ -313,10 +333,7 @@ void CapsuleCollider::setHeight(float h) {
 }
 
 int CharacterController::Move(glm::vec3 motion) {
-  if (!finite(motion)) {
-    fail(*this, "Move got a motion that is not finite (", text(motion), "); ignored");
-    return CollidedNone;
-  }
+  if (!finiteOrRefused(*this, "Move got a motion that", motion)) return CollidedNone;
   ColRec* r = recOf(*this);
   Engine* e = Engine::currentOrNull();
   const float dt = e ? e->time.deltaTime : 0.0f;
@@ -356,19 +373,16 @@ glm::vec3 Rigidbody::velocity() const {
 }
 
 void Rigidbody::setVelocity(glm::vec3 v) {
-  if (!finite(v)) {
-    fail(*this, "velocity is not finite (", text(v), "); ignored");
-    return;
-  }
+  if (!finiteOrRefused(*this, "velocity", v)) return;
   BodyRec* b = recOf(*this);
   if (!b) {
     velocity_ = v;
     return;
   }
-  b->w->syncBody(*b);  // a kinematic flag written just before counts
-  if (b->kinematic) return;
-  b->body->setLinearVelocity(toBt(v));
-  b->body->activate(true);
+  if (btRigidBody* body = pushable(*b)) {
+    body->setLinearVelocity(toBt(v));
+    body->activate(true);
+  }
 }
 
 glm::vec3 Rigidbody::angularVelocity() const {
@@ -377,20 +391,17 @@ glm::vec3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::setAngularVelocity(glm::vec3 w) {
-  if (!finite(w)) {
-    fail(*this, "angularVelocity is not finite (", text(w), "); ignored");
-    return;
-  }
+  if (!finiteOrRefused(*this, "angularVelocity", w)) return;
   const glm::vec3 keep(freezeRotationX ? 0 : 1, freezeRotationY ? 0 : 1, freezeRotationZ ? 0 : 1);
   BodyRec* b = recOf(*this);
   if (!b) {
     angularVelocity_ = w * keep;
     return;
   }
-  b->w->syncBody(*b);
-  if (b->kinematic) return;
-  b->body->setAngularVelocity(toBt(w * keep));
-  b->body->activate(true);
+  if (btRigidBody* body = pushable(*b)) {
+    body->setAngularVelocity(toBt(w * keep));
+    body->activate(true);
+  }
 }
 
 glm::vec3 Rigidbody::position() const {
@@ -404,15 +415,9 @@ glm::quat Rigidbody::rotation() const {
 }
 
 void Rigidbody::setPosition(glm::vec3 p) {
-  if (!finite(p)) {
-    fail(*this, "position is not finite (", text(p), "); ignored");
-    return;
-  }
+  if (!finiteOrRefused(*this, "position", p)) return;
   transform().setPosition(p);
-  if (BodyRec* b = recOf(*this)) {
-    b->w->syncBody(*b);
-    b->w->teleport(*b);
-  }
+  teleported(*this);
 }
 
 int Rigidbody::SweepMove(glm::vec3 motion, float stepOffset, float slopeLimit) {
@@ -442,10 +447,7 @@ void Rigidbody::setRotation(glm::quat q) {
     return;
   }
   transform().setRotation(glm::normalize(q));
-  if (BodyRec* b = recOf(*this)) {
-    b->w->syncBody(*b);
-    b->w->teleport(*b);
-  }
+  teleported(*this);
 }
 
 void Rigidbody::setMass(float m) {
@@ -462,10 +464,7 @@ void Rigidbody::setKinematic(bool on) {
 void Rigidbody::setUseGravity(bool on) { useGravity = on; }
 
 void Rigidbody::setDrag(float d) {
-  if (!finite(d)) {
-    fail(*this, "drag is not a finite number (", d, "); ignored");
-    return;
-  }
+  if (!finiteOrRefused(*this, "drag", d)) return;
   if (d < 0) {
     fail(*this, "drag must be at least 0, got ", d, "; using 0");
     d = 0;
@@ -485,10 +484,7 @@ bool Rigidbody::sleeping() const {
 }
 
 void Rigidbody::AddForce(glm::vec3 f, ForceMode mode) {
-  if (!finite(f)) {
-    fail(*this, "AddForce got a force that is not finite (", text(f), "); ignored");
-    return;
-  }
+  if (!finiteOrRefused(*this, "AddForce got a force that", f)) return;
   BodyRec* b = recOf(*this);
   if (!b) {
     // Outside a world only the instant kinds can act.
@@ -496,24 +492,23 @@ void Rigidbody::AddForce(glm::vec3 f, ForceMode mode) {
     if (mode == ForceMode::VelocityChange) velocity_ += f;
     return;
   }
-  b->w->syncBody(*b);
-  if (b->kinematic) return;
-  btRigidBody& body = *b->body;
+  btRigidBody* body = pushable(*b);
+  if (!body) return;
   switch (mode) {
     case ForceMode::Force:
-      body.applyCentralForce(toBt(f));
+      body->applyCentralForce(toBt(f));
       break;
     case ForceMode::Acceleration:
-      body.applyCentralForce(toBt(f * b->mass));
+      body->applyCentralForce(toBt(f * b->mass));
       break;
     case ForceMode::Impulse:
-      body.applyCentralImpulse(toBt(f));
+      body->applyCentralImpulse(toBt(f));
       break;
     case ForceMode::VelocityChange:
-      body.setLinearVelocity(body.getLinearVelocity() + toBt(f) * body.getLinearFactor());
+      body->setLinearVelocity(body->getLinearVelocity() + toBt(f) * body->getLinearFactor());
       break;
   }
-  body.activate(true);
+  body->activate(true);
 }
 
 void Rigidbody::AddExplosionForce(float power, glm::vec3 center, float radius, float upwardsModifier,

@@ -170,6 +170,20 @@ class RecordReader final : public nlohmann::json_sax<nlohmann::ordered_json> {
 
 PrefStore* g_current = nullptr;
 
+// Reads a saved record into `into` (an empty object); the reason it cannot,
+// empty when it could. Nothing in a damaged file may stop the game from starting.
+std::string readRecord(const std::string& text, nlohmann::ordered_json& into) {
+  try {
+    RecordReader reader(text);
+    nlohmann::ordered_json::sax_parse(text, &reader);
+    if (!reader.reason.empty()) return reader.reason;
+    into.get_ref<nlohmann::ordered_json::object_t&>() = std::move(reader.record);
+    return "";
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
 }  // namespace
 
 bool FileOps::readFile(const std::string& path, std::string& out) {
@@ -268,11 +282,7 @@ std::string PrefStore::path() const {
 }
 
 void PrefStore::load() {
-  values_ = nlohmann::ordered_json::object();
-  touched_.clear();
-  cleared_ = false;
-  complained_.clear();
-  partKept_ = false;
+  forget();
   const std::string p = path();
   errno = 0;
   if (!ops_->exists(p)) {
@@ -293,15 +303,7 @@ void PrefStore::load() {
     }
     reason = "cannot read it: " + errText(errno);
   } else {
-    // Nothing in a damaged file may stop the game from starting.
-    try {
-      RecordReader reader(text);
-      nlohmann::ordered_json::sax_parse(text, &reader);
-      reason = reader.reason;
-      if (reason.empty()) values_.get_ref<nlohmann::ordered_json::object_t&>() = std::move(reader.record);
-    } catch (const std::exception& e) {
-      reason = e.what();
-    }
+    reason = readRecord(text, values_);
   }
   if (reason.empty()) {
     keepStart();
@@ -326,21 +328,17 @@ void PrefStore::keepStart() {
   startText_ = values_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::string PrefStore::loadRecord(const std::string& text) {
+void PrefStore::forget() {
   values_ = nlohmann::ordered_json::object();
   touched_.clear();
   cleared_ = false;
   complained_.clear();
   partKept_ = false;
-  std::string reason;
-  try {
-    RecordReader reader(text);
-    nlohmann::ordered_json::sax_parse(text, &reader);
-    reason = reader.reason;
-    if (reason.empty()) values_.get_ref<nlohmann::ordered_json::object_t&>() = std::move(reader.record);
-  } catch (const std::exception& e) {
-    reason = e.what();
-  }
+}
+
+std::string PrefStore::loadRecord(const std::string& text) {
+  forget();
+  const std::string reason = readRecord(text, values_);
   if (!reason.empty()) values_ = nlohmann::ordered_json::object();
   keepStart();
   return reason;

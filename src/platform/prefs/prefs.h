@@ -91,6 +91,7 @@ class PrefStore {
   // Which values still are what the file held: those not set or deleted since the load.
   bool asLoaded(std::string_view key) const;
   void keepStart();
+  void forget();  // an empty record: nothing set, deleted or complained of yet
   std::string startText_ = "{}";
   void wrongKind(std::string_view key, const char* holds, const char* wanted) const;
   std::unordered_set<std::string> touched_;

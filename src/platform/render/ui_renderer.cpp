@@ -79,12 +79,6 @@ struct Glyph {
   float advance = 0;
 };
 
-struct Font {
-  std::vector<unsigned char> data;
-  stbtt_fontinfo info{};
-  int ascent = 0, descent = 0, lineGap = 0;
-};
-
 bool readFile(const std::string& path, std::vector<unsigned char>& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -106,16 +100,22 @@ class GlUiRenderer final : public UiRenderer {
   bool init(bool gles, const std::string& contentDir, std::string& err) {
     contentDir_ = contentDir;
     const char* files[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
-    for (int i = 0; i < 2; ++i) {
-      Font& f = fonts_[i];
+    std::vector<unsigned char> bytes[2];
+    for (int i = 0; i < 2 && fontsOk_; ++i) {
       const std::string path = contentDir + "/fonts/" + files[i];
-      if (!readFile(path, f.data) || !render::fontProblem(f.data).empty() || !stbtt_InitFont(&f.info, f.data.data(), stbtt_GetFontOffsetForIndex(f.data.data(), 0))) {
+      if (!readFile(path, bytes[i]) || !render::fontProblem(bytes[i]).empty()) {
         // The run goes on (a broken content folder is the loader's to report); only texts are missing.
         Log::get().error("cannot read the font ", path, "; texts are not drawn");
         fontsOk_ = false;
-        break;
       }
-      stbtt_GetFontVMetrics(&f.info, &f.ascent, &f.descent, &f.lineGap);
+    }
+    if (fontsOk_) {
+      std::string why;
+      fonts_ = TextMeasure::fromBytes(std::move(bytes[0]), std::move(bytes[1]), why);
+      if (!fonts_) {
+        Log::get().error(why, " in ", contentDir, "/fonts; texts are not drawn");
+        fontsOk_ = false;
+      }
     }
     program_ = render::buildProgram(gles, "interface", kUiVertex, kUiFragment, err);
     if (!program_) return false;
@@ -167,12 +167,11 @@ class GlUiRenderer final : public UiRenderer {
     const Button* pressed = pointer ? pointer->pressed() : nullptr;
 
     const PlayerSettings& ps = PlayerSettings::get();
-    const float textScale = scale * ps.fraction("textSize");
     const bool keysInUse = TouchControls::current().keysInUse();
     for (const UiElement& el : layoutUi(engine, width, height)) {
       const GameObject& o = *el.object;
-      // The on-screen controls: as see-through as the player likes, their labels
-      // as large as the controls, and out of sight while keys or a gamepad play.
+      // The on-screen controls: as see-through as the player likes, and out of
+      // sight while keys or a gamepad play.
       const bool control = el.canvas && el.canvas->gameObject().GetComponent<TouchControlRig>();
       if (control && keysInUse) continue;
       const float alpha = control ? ps.fraction("touchOpacity") : 1.0f;
@@ -188,7 +187,7 @@ class GlUiRenderer final : public UiRenderer {
         // Labels of a button that cannot be pressed fade with it.
         if (const Button* b = o.GetComponentInParent<Button>(); b && !b->clickable()) c.w *= 0.5f;
         c.w *= alpha;
-        addText(el.rect, *t, c, control ? scale * ps.fraction("touchSize") : textScale);
+        addText(el.rect, *t, c, fitText(*fonts_, el, *t, scale));
       }
     }
     if (verts_.empty()) return;
@@ -329,14 +328,12 @@ class GlUiRenderer final : public UiRenderer {
   const Glyph* glyph(int font, int px, char32_t cp) {
     const std::uint64_t key = (static_cast<std::uint64_t>(font) << 56) | (static_cast<std::uint64_t>(px) << 32) | cp;
     if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
-    const Font& f = fonts_[font];
-    const float s = stbtt_ScaleForPixelHeight(&f.info, static_cast<float>(px));
+    const stbtt_fontinfo& info = fonts_->face(font == 1);
+    const float s = stbtt_ScaleForPixelHeight(&info, static_cast<float>(px));
     Glyph g;
-    int adv = 0, lsb = 0;
-    stbtt_GetCodepointHMetrics(&f.info, static_cast<int>(cp), &adv, &lsb);
-    g.advance = static_cast<float>(adv) * s;
+    g.advance = fonts_->advance(cp, px, font == 1);
     int x0, y0, x1, y1;
-    stbtt_GetCodepointBitmapBox(&f.info, static_cast<int>(cp), s, s, &x0, &y0, &x1, &y1);
+    stbtt_GetCodepointBitmapBox(&info, static_cast<int>(cp), s, s, &x0, &y0, &x1, &y1);
     g.w = x1 - x0;
     g.h = y1 - y0;
     g.xoff = x0;
@@ -353,7 +350,7 @@ class GlUiRenderer final : public UiRenderer {
       }
       g.x = shelfX_;
       g.y = shelfY_;
-      stbtt_MakeCodepointBitmap(&f.info, atlas_.data() + static_cast<std::size_t>(g.y) * kAtlasSize + g.x, g.w, g.h,
+      stbtt_MakeCodepointBitmap(&info, atlas_.data() + static_cast<std::size_t>(g.y) * kAtlasSize + g.x, g.w, g.h,
                                 kAtlasSize, s, s, static_cast<int>(cp));
       shelfX_ += g.w + 1;
       shelfH_ = std::max(shelfH_, g.h);
@@ -373,24 +370,16 @@ class GlUiRenderer final : public UiRenderer {
     atlasFull_ = false;
   }
 
-  void addText(const UiRect& r, const Text& t, glm::vec4 c, float scale) {
-    const int px = static_cast<int>(std::lround(t.fontSize * scale));
+  void addText(const UiRect& r, const Text& t, glm::vec4 c, const TextMeasure::Fit& fit) {
+    const int px = fit.px;
     if (px <= 0 || px > 512 || c.w <= 0) return;
     const int font = t.bold ? 1 : 0;
-    const Font& f = fonts_[font];
-    const float s = stbtt_ScaleForPixelHeight(&f.info, static_cast<float>(px));
-    const float lineH = static_cast<float>(f.ascent - f.descent + f.lineGap) * s;
+    const TextMeasure::Lines v = fonts_->lines(px, t.bold);
+    const float lineH = v.height;
     const std::vector<char32_t> cps = decodeUtf8(t.text);
+    const std::vector<TextLine>& lines = fit.lines;
 
-    // Lines: breaks where the text has them, and at spaces before the box's edge.
-    const std::vector<TextLine> lines = wrapLines(cps, r.w, [&](char32_t cp) {
-      const Glyph* g = glyph(font, px, cp);
-      return g ? g->advance : 0.0f;
-    });
-
-    const float ascent = static_cast<float>(f.ascent) * s;
-    const float textH = lineH * static_cast<float>(lines.size()) - static_cast<float>(f.lineGap) * s;
-    const float baseline = std::round(r.y + (r.h - textH) * 0.5f + ascent);
+    const float baseline = std::round(r.y + (r.h - fit.extent.height) * 0.5f + v.ascent);
     // A soft dark copy just below keeps light letters readable over a bright sky.
     const float drop = t.shadow ? std::max(1.0f, std::round(static_cast<float>(px) / 18.0f)) : 0.0f;
     const glm::vec4 shade(0, 0, 0, c.w * 0.45f);
@@ -421,7 +410,7 @@ class GlUiRenderer final : public UiRenderer {
   }
 
   std::string contentDir_;
-  Font fonts_[2];
+  std::unique_ptr<TextMeasure> fonts_;
   bool fontsOk_ = true;
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, atlasTex_ = 0, white_ = 0;
   GLint uScreen_ = -1;
@@ -437,6 +426,14 @@ class GlUiRenderer final : public UiRenderer {
 };
 
 }  // namespace
+
+TextMeasure::Fit fitText(const TextMeasure& fonts, const UiElement& el, const Text& t, float uiScale) {
+  const PlayerSettings& ps = PlayerSettings::get();
+  const bool control = el.canvas && el.canvas->gameObject().GetComponent<TouchControlRig>();
+  const float size = ps.fraction("textSize") * (control ? ps.fraction("touchSize") : 1.0f);
+  const int px = static_cast<int>(std::lround(t.fontSize * uiScale * size));
+  return fonts.fit(decodeUtf8(t.text), px, (px + 1) / 2, t.bold, el.rect.w, el.rect.h);
+}
 
 std::unique_ptr<UiRenderer> UiRenderer::create(bool gles, const std::string& contentDir, std::string& err) {
   auto r = std::make_unique<GlUiRenderer>();

@@ -5,10 +5,21 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/text_metrics.h"
+
 namespace ht {
 
 class Engine;
 class UiPointer;
+class Text;
+struct UiElement;
+
+// The size and lines a text is drawn with: the interface's scale times the
+// player's text size (an on-screen control's label also grows with the
+// controls), or the largest size below that which fits its box, so a larger
+// setting enlarges what has room and never spills out of a button. Down to
+// half the asked size: past that a box is simply too small, and shows it.
+TextMeasure::Fit fitText(const TextMeasure& fonts, const UiElement& el, const Text& t, float uiScale);
 
 class UiRenderer {
  public:

@@ -2,6 +2,7 @@
 
 #include <stb_truetype.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -70,15 +71,26 @@ TextMeasure::TextMeasure(std::unique_ptr<Fonts> f) : fonts_(std::move(f)) {}
 TextMeasure::~TextMeasure() = default;
 
 std::unique_ptr<TextMeasure> TextMeasure::load(const std::string& contentDir, std::string& err) {
-  auto f = std::make_unique<Fonts>();
+  std::vector<unsigned char> bytes[2];
   const char* files[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
   for (int i = 0; i < 2; ++i) {
-    const std::string path = contentDir + "/fonts/" + files[i];
-    std::ifstream in(path, std::ios::binary);
-    f->data[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (f->data[i].empty() ||
-        !stbtt_InitFont(&f->info[i], f->data[i].data(), stbtt_GetFontOffsetForIndex(f->data[i].data(), 0))) {
-      err = "cannot read the font " + path;
+    std::ifstream in(contentDir + "/fonts/" + files[i], std::ios::binary);
+    bytes[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  auto m = fromBytes(std::move(bytes[0]), std::move(bytes[1]), err);
+  if (!m) err += " (" + contentDir + "/fonts)";
+  return m;
+}
+
+std::unique_ptr<TextMeasure> TextMeasure::fromBytes(std::vector<unsigned char> regular, std::vector<unsigned char> bold,
+                                                    std::string& err) {
+  auto f = std::make_unique<Fonts>();
+  f->data[0] = std::move(regular);
+  f->data[1] = std::move(bold);
+  for (int i = 0; i < 2; ++i) {
+    const std::vector<unsigned char>& d = f->data[i];
+    if (d.empty() || !stbtt_InitFont(&f->info[i], d.data(), stbtt_GetFontOffsetForIndex(d.data(), 0))) {
+      err = std::string("cannot read the ") + (i ? "bold" : "regular") + " font";
       return nullptr;
     }
     stbtt_GetFontVMetrics(&f->info[i], &f->ascent[i], &f->descent[i], &f->lineGap[i]);
@@ -86,21 +98,69 @@ std::unique_ptr<TextMeasure> TextMeasure::load(const std::string& contentDir, st
   return std::unique_ptr<TextMeasure>(new TextMeasure(std::move(f)));
 }
 
-TextMeasure::Extent TextMeasure::measure(const std::string& text, int px, bool bold, float boxWidth) const {
+const stbtt_fontinfo& TextMeasure::face(bool bold) const { return fonts_->info[bold ? 1 : 0]; }
+
+TextMeasure::Lines TextMeasure::lines(int px, bool bold) const {
   const int k = bold ? 1 : 0;
-  const stbtt_fontinfo& info = fonts_->info[k];
+  const float s = stbtt_ScaleForPixelHeight(&fonts_->info[k], static_cast<float>(px));
+  return {static_cast<float>(fonts_->ascent[k]) * s,
+          static_cast<float>(fonts_->ascent[k] - fonts_->descent[k] + fonts_->lineGap[k]) * s,
+          static_cast<float>(fonts_->lineGap[k]) * s};
+}
+
+float TextMeasure::advance(char32_t cp, int px, bool bold) const {
+  const stbtt_fontinfo& info = face(bold);
+  int adv = 0, lsb = 0;
+  stbtt_GetCodepointHMetrics(&info, static_cast<int>(cp), &adv, &lsb);
+  return static_cast<float>(adv) * stbtt_ScaleForPixelHeight(&info, static_cast<float>(px));
+}
+
+namespace {
+
+TextMeasure::Fit setAt(const TextMeasure& m, const std::vector<char32_t>& text, int px, bool bold, float boxW) {
+  const stbtt_fontinfo& info = m.face(bold);
   const float s = stbtt_ScaleForPixelHeight(&info, static_cast<float>(px));
-  const std::vector<TextLine> lines = wrapLines(decodeUtf8(text), boxWidth, [&](char32_t cp) {
+  TextMeasure::Fit f;
+  f.px = px;
+  f.lines = wrapLines(text, boxW, [&](char32_t cp) {
     int adv = 0, lsb = 0;
     stbtt_GetCodepointHMetrics(&info, static_cast<int>(cp), &adv, &lsb);
     return static_cast<float>(adv) * s;
   });
-  Extent e;
-  e.lines = static_cast<int>(lines.size());
-  for (const TextLine& l : lines) e.width = std::max(e.width, l.width);
-  const float lineH = static_cast<float>(fonts_->ascent[k] - fonts_->descent[k] + fonts_->lineGap[k]) * s;
-  e.height = lineH * static_cast<float>(lines.size()) - static_cast<float>(fonts_->lineGap[k]) * s;
-  return e;
+  f.extent.lines = static_cast<int>(f.lines.size());
+  for (const TextLine& l : f.lines) f.extent.width = std::max(f.extent.width, l.width);
+  const TextMeasure::Lines v = m.lines(px, bold);
+  f.extent.height = v.height * static_cast<float>(f.lines.size()) - v.gap;
+  return f;
+}
+
+}  // namespace
+
+TextMeasure::Extent TextMeasure::measure(const std::string& text, int px, bool bold, float boxWidth) const {
+  return setAt(*this, decodeUtf8(text), px, bold, boxWidth).extent;
+}
+
+TextMeasure::Fit TextMeasure::fit(const std::vector<char32_t>& text, int px, int smallest, bool bold, float boxW,
+                                  float boxH) const {
+  constexpr float kSpare = 0.5f;
+  auto fits = [&](const Fit& f) { return f.extent.width <= boxW + kSpare && f.extent.height <= boxH + kSpare; };
+  smallest = std::max(1, std::min(smallest, px));
+  Fit best = setAt(*this, text, px, bold, boxW);
+  if (fits(best) || px <= smallest) return best;
+  // Smaller letters never need more lines, so the sizes that fit lie below the ones that do not.
+  best = setAt(*this, text, smallest, bold, boxW);
+  int lo = smallest, hi = px;  // lo is the best known (fitting, or the floor); hi does not fit
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    Fit f = setAt(*this, text, mid, bold, boxW);
+    if (fits(f)) {
+      lo = mid;
+      best = std::move(f);
+    } else {
+      hi = mid;
+    }
+  }
+  return best;
 }
 
 }  // namespace ht

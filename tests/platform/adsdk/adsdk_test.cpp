@@ -28,11 +28,6 @@ class AdSdkTest : public testing_platform::SceneTest {
     sdk().reset();
     sdk().setClock([this] { return clock; });
   }
-  void TearDown() override {
-    sdk().reset();
-    App::setCurrent(nullptr);
-    SceneTest::TearDown();
-  }
   static AdSdk& sdk() { return AdSdk::get(); }
   // One frame boundary at time t.
   void pumpAt(double t) {

@@ -18,6 +18,7 @@
 #include "platform/math/math.h"
 #include "platform/model/model.h"
 #include "platform/frame.h"
+#include "platform/anim/anim_fixture.h"
 #include "test_support.h"
 
 namespace ht {
@@ -124,24 +125,10 @@ std::shared_ptr<SkeletonAsset> smallSkeleton() {
   return s;
 }
 
-class ClipsTest : public ::testing::Test {
+class ClipsTest : public test::AnimFolderTest {
  protected:
-  void SetUp() override {
-    registerAnimationTypes();
-    dir_ = test::freshTestDir("anim-clips");
-    std::filesystem::create_directories(dir_ / "anim");
-    e_.setContentDir(dir_.string());
-    wireFrame(e_);
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
-  }
-  void TearDown() override {
-    setClipFileReader(saved_);
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
-  }
+  ClipsTest() : AnimFolderTest("anim-clips") {}
+  void TearDown() override { setClipFileReader(saved_); }
 
   // A character with the small skeleton's joints as child objects.
   Animator* character(const std::string& controller, std::shared_ptr<const SkeletonAsset> s = smallSkeleton()) {
@@ -167,9 +154,7 @@ class ClipsTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) e_.frame(dt);
   }
 
-  std::filesystem::path dir_;
   std::string written_;
-  Engine e_;
   ClipFileReader saved_ = clipFileReader();
 };
 

@@ -15,6 +15,7 @@
 #include "platform/math/math.h"
 #include "platform/physics/physics.h"
 #include "platform/frame.h"
+#include "platform/anim/anim_fixture.h"
 #include "test_support.h"
 
 namespace ht {
@@ -53,24 +54,12 @@ const char* kHero = R"({
 
 constexpr float kDt = 0.125f;  // exact in binary, so times add up without rounding
 
-class AnimTest : public ::testing::Test {
+class AnimTest : public test::AnimFolderTest {
  protected:
+  AnimTest() : AnimFolderTest("anim") {}
   void SetUp() override {
-    registerAnimationTypes();
-    dir_ = test::freshTestDir("anim");
-    std::filesystem::create_directories(dir_ / "anim");
+    AnimFolderTest::SetUp();
     std::filesystem::create_directories(dir_ / "scenes");
-    e_.setContentDir(dir_.string());
-    wireFrame(e_);
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
-  }
-  void TearDown() override {
-    Log::get().setTrace(false);
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
   }
 
   void write(const std::string& rel, const std::string& text) const {
@@ -90,8 +79,6 @@ class AnimTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) e_.frame(dt);
   }
 
-  std::filesystem::path dir_;
-  Engine e_;
 };
 
 std::string state(const Animator& a, int layer = 0) { return a.GetCurrentAnimatorStateInfo(layer).fullName; }

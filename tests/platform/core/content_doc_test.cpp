@@ -10,6 +10,7 @@
 #include "app/game_types.h"
 #include "platform/core/engine.h"
 #include "platform/prefs/prefs.h"
+#include "test_support.h"
 
 namespace ht {
 namespace {
@@ -37,9 +38,7 @@ TEST(ContentDoc, TheCompleteExampleLoadsAndRuns) {
   registerGameTypes();
   PrefStore prefs(dir + "/data");
   PrefStore::setCurrent(&prefs);
-  Log::get().setCapture(true);
-  Log::get().clearCaptured();
-  Log::get().setTrace(true);
+  test::ServiceScope services(/*trace=*/true);
   {
     Engine e;
     e.setContentDir(dir);
@@ -50,9 +49,6 @@ TEST(ContentDoc, TheCompleteExampleLoadsAndRuns) {
     EXPECT_NE(e.findPath("Crate1/Lid"), nullptr);
     EXPECT_EQ(e.findPath("Crate1")->tag, "Prop");
   }
-  Log::get().setTrace(false);
-  Log::get().setCapture(false);
-  PrefStore::setCurrent(nullptr);
 }
 
 }  // namespace

@@ -117,17 +117,11 @@ class ContentFolder : public ::testing::Test {
   void SetUp() override {
     registerPlatformTypes();
     registerGameTypes();
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
     dir_ = test::freshTestDir("content-errors");
     write({"build.json", R"({"scenes": ["A", "B"]})"});
     write({"scenes/B.json", R"({"objects": []})"});
     std::filesystem::create_directories(dir_ / "templates");
     std::filesystem::create_directories(dir_ / "anim");
-  }
-  void TearDown() override {
-    Log::get().setCapture(false);
-    Log::get().setSink(stdout);
   }
   // Writes the file without its mark; returns where the mark stood (0, 0 for none).
   std::pair<int, int> write(const File& f) const {
@@ -145,6 +139,7 @@ class ContentFolder : public ::testing::Test {
     return at;
   }
   std::filesystem::path dir_;
+  test::LogCapture log_;
 };
 
 class ContentErrorTest : public ContentFolder, public ::testing::WithParamInterface<BadContent> {};

@@ -130,19 +130,13 @@ class CoreTest : public ::testing::Test {
     static const bool registered = (Registry::get().add<Probe>("Probe"), true);
     (void)registered;
     gEvents.clear();
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
-    Log::get().setTrace(true);
-  }
-  void TearDown() override {
-    Log::get().setTrace(false);
-    Log::get().setCapture(false);
   }
   void frames(int n, double dt = 1.0 / 60) {
     for (int i = 0; i < n; ++i) e.frame(dt);
   }
   std::size_t errors() const { return test::errorCount(); }
   Engine e;
+  test::LogCapture log_{/*trace=*/true};
 };
 
 TEST_F(CoreTest, LifecycleFollowsActivationAndChildrenFollowTheirParent) {

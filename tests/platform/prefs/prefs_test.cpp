@@ -33,19 +33,12 @@ class PrefsTest : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = test::freshTestDir("prefs").string();
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
-  }
-  void TearDown() override {
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
   }
   std::string file(const char* name) const { return dir_ + "/" + name; }
   static const std::vector<std::string>& logged() { return Log::get().captured(); }
 
   std::string dir_;
+  test::LogCapture log_;
 };
 
 TEST_F(PrefsTest, ValuesSurviveIntoTheNextProcess) {

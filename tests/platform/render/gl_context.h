@@ -17,6 +17,7 @@
 #include "platform/register_platform.h"
 #include "platform/gl/gl.h"
 #include "platform/render/world_renderer.h"
+#include "test_support.h"
 
 namespace ht::test {
 
@@ -84,18 +85,12 @@ class GlTest : public ::testing::TestWithParam<bool> {
   GlTest(int width, int height) : width_(width), height_(height) {}
   void SetUp() override {
     registerPlatformTypes();
-    Log::get().setSink(nullptr);
-    Log::get().setCapture(true);
-    Log::get().clearCaptured();
     gl_ = std::make_unique<OffscreenGl>(GetParam(), width_, height_);
     ASSERT_TRUE(gl_->ok()) << gl_->error();
     engine_.makeCurrent();
   }
   void TearDown() override {
     gl_.reset();
-    Log::get().setCapture(false);
-    Log::get().clearCaptured();
-    Log::get().setSink(stdout);
   }
 
   // The frame just drawn; kept as a PNG under the test folder for a look when
@@ -119,6 +114,7 @@ class GlTest : public ::testing::TestWithParam<bool> {
 
   std::unique_ptr<OffscreenGl> gl_;
   Engine engine_;
+  LogCapture log_;
 
  private:
   int width_, height_;

@@ -51,7 +51,7 @@ class OverlayRenderTest : public test::GlTest {
     sdk().reset();
     App::setCurrent(nullptr);
     painter_.reset();
-    for (const std::string& l : Log::get().captured()) EXPECT_NE(l.rfind("error: ", 0), 0u) << l;
+    EXPECT_EQ(test::errorLines(), std::vector<std::string>{});
     GlTest::TearDown();
   }
   static ads::AdSdk& sdk() { return ads::AdSdk::get(); }

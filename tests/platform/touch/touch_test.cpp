@@ -16,11 +16,6 @@ class TouchTest : public testing_platform::SceneTest {
     InputState::setCurrent(&device_);
     TouchControls::setCurrent(&touch_);
   }
-  void TearDown() override {
-    TouchControls::setCurrent(nullptr);
-    InputState::setCurrent(nullptr);
-    SceneTest::TearDown();
-  }
   void frame() {
     device_.beginFrame();
     touch_.beginFrame();
