@@ -115,7 +115,8 @@ TEST(ReplayHeader, AgreeingOptionsAndBadHeadersAreTold) {
                        Bad{"scene 9\n", "starts in scene 9, which is not in the build"},
                        Bad{"window 8 8\n", "script:1: window needs a width and height from 16 to 16384 pixels"},
                        Bad{"dt 2\n", "script:1: dt must be a number of seconds from 0.0001 to 1"},
-                       Bad{"pointer press 1 1\n", "script:1: pointer takes move, down, up or leave"}}) {
+                       Bad{"pointer press 1 1\n", "script:1: pointer takes move, down, up or leave"},
+                       Bad{"resize 8 8\n", "script:1: resize needs a width and height from 16 to 16384 pixels"}}) {
     writeFile(dir + "/bad.txt", b.script);
     GameRun run = runGame(dir, "--script " + dir + "/bad.txt");
     EXPECT_EQ(run.status, 2) << b.script;
