@@ -1,10 +1,11 @@
 // End-to-end: flying as high and as far as the hero can, in every direction
-// and in every kind of level, never leaves the level's walls and ceiling; a
+// and in every level, never leaves the level's walls and ceiling; a
 // hero put outside anyway is brought back to where it last stood.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -23,8 +24,11 @@ struct Area {
 };
 
 const Area kAreas[] = {
-    {"Level1", "Challenge", 1, 0, 0, 19},   {"Level5", "Challenge", 5, 160, 0, 19},
-    {"Level6", "Challenge", 6, 0, 40, 19},  {"Level10", "Challenge", 10, 160, 40, 19},
+    {"Level1", "Challenge", 1, 0, 0, 19},    {"Level2", "Challenge", 2, 40, 0, 19},
+    {"Level3", "Challenge", 3, 80, 0, 19},   {"Level4", "Challenge", 4, 120, 0, 19},
+    {"Level5", "Challenge", 5, 160, 0, 19},  {"Level6", "Challenge", 6, 0, 40, 19},
+    {"Level7", "Challenge", 7, 40, 40, 19},  {"Level8", "Challenge", 8, 80, 40, 19},
+    {"Level9", "Challenge", 9, 120, 40, 19}, {"Level10", "Challenge", 10, 160, 40, 19},
     {"FreeMode", "FreeMode", 0, 0, 0, 99},
 };
 
@@ -94,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Shipped, FlyBounds, testing::ValuesIn(flyCases()), Prin
 // However it got there, a hero outside the walls is back where it last stood
 // in the next frame, at rest.
 TEST(PlayArea, AHeroOutsideIsPutBackWhereItLastStood) {
-  for (const Area& a : {kAreas[0], kAreas[4]}) {
+  for (const Area& a : {kAreas[0], kAreas[std::size(kAreas) - 1]}) {
     SCOPED_TRACE(a.name);
     const std::string d = freshDir(std::string("outside-") + a.name);
     writeStartPrefs(d, a.level);
