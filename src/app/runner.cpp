@@ -174,6 +174,13 @@ class RunContext {
   std::optional<ScriptPlayer> player_;
   std::optional<PlayerBot> bot_;
   bool botWatches_ = false;
+  // The screen a recording last wrote (its header's, then each resize).
+  std::pair<int, int> recordedScreen_{0, 0};
+  void noteScreen(int w, int h) {
+    if (!recorder_ || recordedScreen_ == std::pair{w, h}) return;
+    recordedScreen_ = {w, h};
+    recorder_->command("resize " + std::to_string(w) + " " + std::to_string(h));
+  }
   bool restartOnQuit_ = false;  // setting quit=restart
   double headlessFps_ = 0;      // setting headless.fps: at most this many headless frames a second  // a replay of a bot's run: the bot plays along without input
   // Windowed runs only. The renderer goes before the window: it holds GL objects of its context.
@@ -286,7 +293,18 @@ std::optional<int> RunContext::setup() {
   if (auto status = setupServices()) return status;
   setupSound();
   if (auto status = setupScene()) return status;
-  if (script_) player_.emplace(std::move(*script_), *engine_, *feed_);
+  if (script_) {
+    player_.emplace(std::move(*script_), *engine_, *feed_);
+    player_->onResize = [this](int w, int h) {
+      if (window_) {
+        window_->setSize(w, h);  // the frame's size check records it
+        return;
+      }
+      touch_->setScreen(w, h);
+      pointer_.setScreen(w, h);
+      noteScreen(w, h);
+    };
+  }
   // A replay of the bot's run has its input already: the bot only watches, even with --bot.
   if (botWatches_)
     bot_.emplace(*engine_, nullptr);
@@ -340,6 +358,7 @@ std::optional<int> RunContext::setupRecording(int startScene) {
   h.scene = startScene;
   // Taps and touches are window pixels: the replay needs the screen they were made on.
   h.window = {opts_.windowWidth, opts_.windowHeight};
+  recordedScreen_ = *h.window;
   h.dt = opts_.dt;
   h.offline = opts_.offline;
   h.bot = opts_.bot || botWatches_;
@@ -648,6 +667,9 @@ bool RunContext::step() {
       return false;
     }
     window_->applySettings();
+    int ww = 0, wh = 0;
+    window_->size(ww, wh);
+    noteScreen(ww, wh);
     std::uint64_t now = SDL_GetPerformanceCounter();
 #ifndef __EMSCRIPTEN__
     // The player's frame cap paces every windowed run by the wall clock, --dt or not.

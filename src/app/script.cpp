@@ -443,6 +443,24 @@ const std::vector<Verb>& ScriptPlayer::Verbs::table() {
          }
          return true;
        }},
+      {"resize",
+       [](Parser& p) {
+         ScriptCommand& c = p.c;
+         long long x = 0, y = 0;
+         if (!p.argc(2, 2, "resize WIDTH HEIGHT")) return false;
+         if (!toLong(c.args[0], x) || !toLong(c.args[1], y) || x < kMinWindowSide || y < kMinWindowSide ||
+             x > kMaxWindowSide || y > kMaxWindowSide)
+           return p.bad("resize needs a width and height from " + std::to_string(kMinWindowSide) + " to " +
+                        std::to_string(kMaxWindowSide) + " pixels");
+         c.button = static_cast<int>(x);
+         c.intArg = static_cast<int>(y);
+         return true;
+       },
+       nullptr,
+       [](S& s, C c) {
+         if (s.onResize) s.onResize(c.button, c.intArg);
+         return true;
+       }},
       {"network",
        [](Parser& p) {
          if (!p.argc(1, 1, "network on|off")) return false;

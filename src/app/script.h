@@ -1,6 +1,7 @@
 #pragma once
 // The script language of headless runs: one command a line, acting from the next frame on.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -76,6 +77,8 @@ class ScriptPlayer {
   // Commands that act on the scene rather than feed input are handed over as
   // written; the input arrives through the feed's listener.
   void setRecorder(Recorder* r) { recorder_ = r; }
+  // What `resize W H` does: the run's window, or a headless run's screen, takes that size.
+  std::function<void(int w, int h)> onResize;
 
   // Runs commands up to the next wait; called before every frame with that frame's length.
   // Returns false once the script has ended (or stopped on an error).

@@ -50,7 +50,7 @@ TEST(ScriptVerbs, EveryVerbOfTheTableParsesAndAnUnknownOneIsRefused) {
   const char* lines[] = {"wait 1", "frames 2", "press W", "hold W", "release W", "mouse 0 press", "axis Mouse X 0.5",
                          "button Jump", "button Jump hold", "mouse 2 hold", "pointer down 1 2", "pointer leave",
                          "touch down 0 10 20", "click A/B", "tap 1 2", "uirect A/B",
-                         "call A Comp.op 3", "focus lost", "network off", "ad fill never", "quit",
+                         "call A Comp.op 3", "focus lost", "network off", "resize 640 360", "ad fill never", "quit",
                          "spawn T 1 2 3", "move A to B 1 2 3", "where #Enemy", "screenshot shot.png",
                          "background", "foreground", "setting musicVolume 50", "bind Z F", "pad a press"};
   std::set<std::string> parsed;

@@ -112,6 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                             "--scene Challenge", "frames 30\naxis Vertical 1\nwait 0.65\n"},
                     Picture{"HeroRagdoll", kLevel3,
                             "--scene Challenge", "frames 1450\n"},
+                    // High in the air after a climb, diving with the view turned down and
+                    // swinging round: the body leans into the dive.
+                    Picture{"HeroFlying", kLevel1, "--scene Challenge",
+                            "frames 30\npress Z\nwait 1\naxis Mouse Y 1\nwait 0.5\naxis Mouse Y 0\naxis Vertical 1\n"
+                            "wait 1.2\naxis Mouse Y -1\nwait 0.5\naxis Mouse Y 0\naxis Vertical 0\naxis Mouse X 1\n"
+                            "wait 0.3\n"},
                     // A rewarded video over everything, its countdown running.
                     Picture{"RewardedVideo", R"({"rateUs": 1})", "--scene MainMenu",
                             "wait 1.5\ncall AdsManager AdsManager.ShowRewardedVideo\nframes 3\n"}),

@@ -1,6 +1,7 @@
-// End-to-end: an enemy climbs the drop tower's stair to a hero on its top,
-// gives a hero it cannot reach up for its patrol and takes it on again once
-// it is back in reach; a hero hopping beside an enemy kills nothing.
+// End-to-end: an enemy climbs the drop tower's stair and the pool's ramp to a
+// hero up there, gives a hero it cannot reach up for its patrol and takes it
+// on again once it is back in reach; a hero hopping beside an enemy kills
+// nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +38,28 @@ TEST(EnemyReach, ClimbsTheStairToAHeroOnTheTowerAndKicks) {
   EXPECT_GT(highest, 5.0f) << "up the stair";
   EXPECT_GE(run.index("trace: bt " + kEnemy + " KickHold running"), 0) << "and kicks the hero up there";
   EXPECT_LT(run.index("trace: bt " + kEnemy + " GettingCloser failure"), 0) << "no giving up while it climbs";
+}
+
+// Level 1's pool: a 26.6 degree ramp climbs west to east (x -9.9 to -4.9) to
+// its 2.5 m deck. The enemy walks up it to the hero on the deck, kicks from
+// the slope and stands there without sliding back.
+TEST(EnemyReach, WalksUpThePoolRampToAHeroOnTheDeckAndStandsStillOnTheSlope) {
+  const std::string enemy = "Levels/Level1/Target1";
+  std::ostringstream s;
+  s << "frames 5\nmove " << enemy << " -13 0 -16.5\nmove @HeroCtrl -13 0 -13.5\nwait 0.6\n"
+    << "move @HeroCtrl -3.6 2.55 -16.5\n";
+  for (int i = 0; i < 16; ++i) s << "wait 0.5\nwhere " << enemy << "\n";
+  const GameRun run = runLevel("enemy-ramp", 1, s.str());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto p = positions(run, enemy);
+  ASSERT_EQ(p.size(), 16u);
+  float highest = 0;
+  for (const auto& q : p) highest = std::max(highest, q[1]);
+  EXPECT_GT(highest, 2.0f) << "up the ramp";
+  EXPECT_GE(run.index("trace: bt " + enemy + " KickHold running"), 0) << "and kicks the hero on the deck";
+  EXPECT_LT(run.index("trace: bt " + enemy + " GettingCloser failure"), 0);
+  // The last two seconds, kicking: not a centimetre down the slope.
+  for (std::size_t i = 12; i < p.size(); ++i) EXPECT_NEAR(p[i][1], p[11][1], 0.01f) << i;
 }
 
 // The ledge block of the climbing course is 3.5 m high with no way up for an

@@ -14,6 +14,7 @@ struct ReplayCase {
   const char* args;
   const char* script;
   bool windowed;
+  bool saves = true;  // false: the run writes no prefs.json, and nor may its replay
 };
 void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
 
@@ -34,6 +35,10 @@ TEST_P(Replay, PlaysTheRecordedRunAgain) {
   ASSERT_EQ(again.status, 0) << again.err << readFile(rec);
   EXPECT_EQ(again.lines(), first.lines());
   const std::string prefs = readFile(dir + "/first/data/prefs.json");
+  if (!c.saves) {
+    EXPECT_EQ(readFile(dir + "/again/data/prefs.json"), R"({"coins": 3})") << "the replay saved where its run did not";
+    return;
+  }
   EXPECT_NE(prefs, R"({"coins": 5000, "level": 1})") << "the run saved nothing to compare";
   EXPECT_EQ(readFile(dir + "/again/data/prefs.json"), prefs);
 }
@@ -64,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "frames 5\npress J\nwait 1\nwhere Player\n",
                    false},
         // The bot wins level 1 (its win ends the run); the replay watches it decide the same way.
-        ReplayCase{"BotWinsALevel", "--scene Challenge --bot --seed 5", "wait 600\n", false}),
+        ReplayCase{"BotWinsALevel", "--scene Challenge --bot --seed 5", "wait 600\n", false},
+        // A window made smaller mid-run, then tapped at its new size: the headless replay taps the same button.
+        ReplayCase{"WindowResizedMidRun", "--scene 1 --dt 0.02 --window 960x540",
+                   "wait 6\nresize 640 360\nframes 5\ntap 320 203\nframes 30\nwhere Canvas/CharacterPanel\n", true,
+                   false}),
     [](const testing::TestParamInfo<ReplayCase>& i) { return std::string(i.param.name); });
 
 struct Clash {
@@ -106,7 +115,8 @@ TEST(ReplayHeader, AgreeingOptionsAndBadHeadersAreTold) {
                        Bad{"scene 9\n", "starts in scene 9, which is not in the build"},
                        Bad{"window 8 8\n", "script:1: window needs a width and height from 16 to 16384 pixels"},
                        Bad{"dt 2\n", "script:1: dt must be a number of seconds from 0.0001 to 1"},
-                       Bad{"pointer press 1 1\n", "script:1: pointer takes move, down, up or leave"}}) {
+                       Bad{"pointer press 1 1\n", "script:1: pointer takes move, down, up or leave"},
+                       Bad{"resize 8 8\n", "script:1: resize needs a width and height from 16 to 16384 pixels"}}) {
     writeFile(dir + "/bad.txt", b.script);
     GameRun run = runGame(dir, "--script " + dir + "/bad.txt");
     EXPECT_EQ(run.status, 2) << b.script;

@@ -1,7 +1,9 @@
 // End-to-end: the player's settings, driven as a script or a player drives them,
 // kept across runs, and their effects on what the game does.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <sstream>
@@ -9,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "audio_disk.h"
 #include "scenarios/run_game.h"
@@ -222,6 +225,56 @@ TEST(Settings, TheFrameCapSetsTheShortestFrameTimeInStats) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_GE(frameMs(run), 1000.0 / cap - 1.5) << run.out.substr(0, 400);
   }
+}
+
+// The box around the near-white pixels (the menus' letters) of a screenshot
+// within r grown by `around` on each side: x0, y0, x1, y1; empty when none.
+std::array<int, 4> inkBox(const std::string& png, const std::array<float, 4>& r, int around) {
+  int w = 0, h = 0, n = 0;
+  std::unique_ptr<unsigned char, void (*)(void*)> px(stbi_load(png.c_str(), &w, &h, &n, 4), stbi_image_free);
+  std::array<int, 4> box{w, h, -1, -1};
+  if (!px) {
+    ADD_FAILURE() << "no screenshot " << png;
+    return box;
+  }
+  const int x0 = std::max(0, static_cast<int>(r[0]) - around), x1 = std::min(w, static_cast<int>(r[0] + r[2]) + around);
+  const int y0 = std::max(0, static_cast<int>(r[1]) - around), y1 = std::min(h, static_cast<int>(r[1] + r[3]) + around);
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const unsigned char* p = px.get() + (static_cast<std::size_t>(y) * w + x) * 4;
+      if (std::min({p[0], p[1], p[2]}) < 235) continue;
+      box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+    }
+  return box;
+}
+
+// The text size enlarges what is drawn: a title with room grows by about half,
+// a tile's label too wide for that stays inside its tile.
+TEST(Settings, TheTextSizeEnlargesTheDrawnTextsInsideTheirBoxes) {
+  const std::string d = freshDir("settings-text-size");
+  writeFile(d + "/data/prefs.json", R"({"rateUs": 1, "levelUnlock": 1})");
+  GameRun run = runGame(d, "--offline --window 1280x720 --dt 0.0166667 --scene MainMenu",
+                        "frames 10\nuirect Canvas/MainMenuPanel/Title\nscreenshot " + d + "/title100.png\nframes 2\n"
+                        "setting textSize 150\nframes 2\nscreenshot " + d + "/title150.png\nframes 2\n"
+                        "click Canvas/MainMenuPanel/BtnPlay\nframes 2\nclick Canvas/CharacterPanel/BtnPlay\nframes 2\n"
+                        "click Canvas/GameTypePanel/BtnChallengeMode\nframes 10\n"
+                        "uirect Canvas/LevelSelectionPanel/Locked9\nscreenshot " + d + "/tile150.png\nframes 2\n",
+                        true);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::array<float, 4> title = rectOf(run, "Canvas/MainMenuPanel/Title");
+  const std::array<int, 4> small = inkBox(d + "/title100.png", title, 40), large = inkBox(d + "/title150.png", title, 40);
+  ASSERT_GT(small[2], small[0]) << "the title is drawn";
+  const float grown = static_cast<float>(large[2] - large[0]) / static_cast<float>(small[2] - small[0]);
+  EXPECT_GT(grown, 1.4f) << "the title is " << small[2] - small[0] << " px wide at 100 %, " << large[2] - large[0]
+                         << " at 150 %";
+  EXPECT_LT(grown, 1.6f);
+
+  const std::array<float, 4> tile = rectOf(run, "Canvas/LevelSelectionPanel/Locked9");
+  const std::array<int, 4> label = inkBox(d + "/tile150.png", tile, 30);
+  ASSERT_GT(label[2], label[0]) << "the tile's label is drawn";
+  EXPECT_GE(label[0], tile[0]) << "the label spills out of its tile on the left";
+  EXPECT_LE(label[2], tile[0] + tile[2]) << "the label spills out of its tile on the right";
+  EXPECT_GT(label[2] - label[0], tile[2] * 0.8f) << "the label takes the tile's width";
 }
 
 }  // namespace

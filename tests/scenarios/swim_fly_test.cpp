@@ -2,6 +2,7 @@
 // sky, driven only through the script language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -32,6 +33,7 @@ void expectNoErrors(const GameRun& run) {
 struct Park {
   float surface = 0;
   std::array<float, 3> deck{};  // on top of the deck, in its middle
+  std::array<float, 2> water{};  // the middle of the pool, x and z
 };
 Park waterPark() {
   const nlohmann::json scene = nlohmann::json::parse(readFile(std::string(HT_CONTENT_DIR) + "/scenes/FreeMode.json"));
@@ -41,7 +43,10 @@ Park waterPark() {
     auto at = o["position"];
     for (auto& c : o["children"]) {
       const float top = c["position"][1].get<float>() + c["components"][0]["size"][1].get<float>() / 2;
-      if (c["name"] == "WaterTrigger") p.surface = at[1].get<float>() + top;
+      if (c["name"] == "WaterTrigger") {
+        p.surface = at[1].get<float>() + top;
+        p.water = {at[0].get<float>() + c["position"][0].get<float>(), at[2].get<float>() + c["position"][2].get<float>()};
+      }
       if (c["name"] == "Deck")
         p.deck = {at[0].get<float>() + c["position"][0].get<float>(), at[1].get<float>() + top,
                   at[2].get<float>() + c["position"][2].get<float>()};
@@ -157,4 +162,52 @@ TEST(SwimFly, TheFlyKeyOnEveryOtherFrameOnlyTogglesFlight) {
   auto p = positions(run, kHero);
   ASSERT_EQ(p.size(), 1u);
   EXPECT_NEAR(p[0][1], 0, 0.05f) << "the last press landed it and it came down";
+}
+
+// The dive's pitch shows on the drawn body: turned forward about the hips
+// (a metre up), its origin swings up and back from the hero's feet by the
+// lean, 1 - cos and sin of it. On the ground it stands upright again.
+TEST(SwimFly, AFlyerDivingWithTheViewLeansForwardOnScreen) {
+  const std::string body = std::string(kHero) + "/Body";
+  GameRun run = freeMode("fly-lean",
+                         "frames 10\npress Z\nwait 1\naxis Mouse Y 1\nwait 0.5\naxis Mouse Y 0\n"
+                         "axis Vertical 1\nwait 1.2\naxis Mouse Y -1\nwait 0.7\naxis Mouse Y 0\nwait 0.3\n"
+                         "where Character1\nwhere " + body + "\nframes 1\nwhere Character1\n"
+                         "axis Vertical 0\npress Z\nwait 5\nwhere Character1\nwhere " + body + "\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  expectNoErrors(run);
+  const auto hero = positions(run, kHero), drawn = positions(run, body);
+  ASSERT_EQ(hero.size(), 3u);
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_GT(hero[0][1], 3.0f) << "high in the air";
+
+  const float rise = drawn[0][1] - hero[0][1];
+  const float lean = std::acos(std::clamp(1 - rise, -1.0f, 1.0f)) * 180 / 3.14159265f;
+  EXPECT_GT(lean, 20) << "leaning into the dive";
+  EXPECT_NEAR(horizontal(hero[0], drawn[0]), std::sin(lean * 3.14159265f / 180), 0.02f) << "turned about the hips";
+  // Backwards against the flight: the head goes first.
+  const float travel = (hero[1][0] - hero[0][0]) * (drawn[0][0] - hero[0][0]) +
+                       (hero[1][2] - hero[0][2]) * (drawn[0][2] - hero[0][2]);
+  EXPECT_LT(travel, 0);
+
+  EXPECT_NEAR(hero[2][1], 0, 0.05f) << "landed";
+  EXPECT_LT(horizontal(hero[2], drawn[1]) + std::abs(drawn[1][1] - hero[2][1]), 1e-3f) << "upright again";
+}
+
+// Dropped from high over the pool, the hero goes limp in the fall, sinks to
+// the floor limp, and once it stands up there it swims up to its float line.
+TEST(SwimFly, ALimpFallIntoThePoolEndsInSwimming) {
+  const Park park = waterPark();
+  GameRun run = freeMode("limp-into-pool", "frames 10\nmove Character1 " + std::to_string(park.water[0]) + " " +
+                                               std::to_string(park.surface + 12) + " " +
+                                               std::to_string(park.water[1]) + "\nwait 8\nwhere Character1\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  expectNoErrors(run);
+  const int standUp = run.index(anim("StandUp True"));
+  ASSERT_GT(standUp, run.index(anim("state Fall"))) << "went limp in the fall and stood up";
+  EXPECT_GT(run.index(anim("controller HeroSwim")), standUp) << "swimming only once on its feet";
+  EXPECT_EQ(indexFrom(run, anim("controller HeroBase"), standUp), -1) << "and it stays in the water";
+  const auto p = positions(run, kHero);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_NEAR(p[0][1], park.surface - kFloatLine, 0.05f) << "afloat";
 }

@@ -172,6 +172,10 @@ GameWindow::~GameWindow() {
 
 void GameWindow::drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
 
+void GameWindow::size(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
+
+void GameWindow::setSize(int w, int h) { SDL_SetWindowSize(window_, w, h); }
+
 void GameWindow::swap() { SDL_GL_SwapWindow(window_); }
 
 glm::vec2 GameWindow::toDrawable(int x, int y) const {

@@ -54,6 +54,9 @@ class GameWindow {
 
   // Drawable size in pixels (may differ from the window size on high-DPI screens).
   void drawableSize(int& w, int& h) const;
+  // In window points, as touches and taps are measured.
+  void size(int& w, int& h) const;
+  void setSize(int w, int h);
   // Drawable pixels per window point (above 1 on a high-density desktop screen).
   float pixelsPerPoint() const;
   void swap();

@@ -38,7 +38,14 @@ const Shape kShapes[] = {{"desktop 1280x720", 1280, 720, 1}, {"phone 2400x1080",
 struct Sizes {
   int text, touch;
 };
-const Sizes kSizes[] = {{100, 100}, {125, 100}, {150, 100}, {100, 80}, {150, 140}};
+// Each text size the settings panel steps through, with the controls at their
+// smallest, usual and largest.
+std::vector<Sizes> everySize() {
+  std::vector<Sizes> all;
+  for (int text = 100; text <= 150; text += 10)
+    for (int touch : {80, 100, 140}) all.push_back({text, touch});
+  return all;
+}
 
 std::vector<std::string> shippedScenes() {
   std::ifstream in(std::string(HT_CONTENT_DIR) + "/build.json");
@@ -99,7 +106,7 @@ std::unique_ptr<TextMeasure> loadFonts() {
 TEST(LabelsFit, EveryTextOfTheShippedScenesFitsItsBox) {
   const std::unique_ptr<TextMeasure> fonts = loadFonts();
   ASSERT_TRUE(fonts);
-  for (const Sizes& sizes : kSizes) {
+  for (const Sizes& sizes : everySize()) {
     const std::string at = " with text " + std::to_string(sizes.text) + " %, controls " + std::to_string(sizes.touch) + " %";
     int measured = 0;
     forEachText(*fonts, sizes, [&](const Shown& s) {
