@@ -21,6 +21,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/ui/ui.h"
 #include "progress/Preferences.h"
+#include "menus/menu_fixture.h"
 #include "test_support.h"
 #include "crashing_ops.h"
 
@@ -73,51 +74,30 @@ json menuScene(int characters, const json& fields) {
   return {{"objects", objects}};
 }
 
-class CharacterSelectionTest : public testing::Test {
+class CharacterSelectionTest : public test::MenuTest {
  protected:
+  CharacterSelectionTest() : MenuTest("characters", {"MainMenu"}, /*trace=*/false) {}
   void SetUp() override {
-    registerGameTypes();
+    MenuTest::SetUp();
     registerCharacterTypes();
-    dir_ = test::freshTestDir("characters");
-    fs::create_directories(dir_ / "scenes");
     fs::create_directories(dir_ / "templates");
     std::ofstream(dir_ / "templates" / "HammerFx.json") << json{{"object", {{"name", "HammerFx"}}}}.dump();
-    openStore();
-    e_.setContentDir(dir_.string());
-    e_.setBuildList({"MainMenu"});
-    Audio::get().played.clear();
     LevelSelection::changeOccour = false;
   }
   void TearDown() override {
     LevelSelection::changeOccour = false;
-    Preferences::ResetForTests();
+    MenuTest::TearDown();
   }
-  // A fresh store on the folder's file and a record loaded from it, as after a restart.
-  void openStore() {
-    Preferences::ResetForTests();
-    PrefStore::setCurrent(nullptr);
-    store_ = std::make_unique<PrefStore>((dir_ / "prefs").string());
-    store_->load();
+  // The store's saves are counted.
+  void openStore() override {
+    MenuTest::openStore();
     store_->observer = [this](std::string_view op, std::string_view) { saves_ += op == "save"; };
-    PrefStore::setCurrent(store_.get());
   }
   void start(int characters = 4, const json& fields = json::object()) {
-    std::ofstream(dir_ / "scenes" / "MainMenu.json") << menuScene(characters, fields).dump(1);
-    try {
-      e_.loadSceneNow(0);
-    } catch (const ContentError& err) {
-      FAIL() << err.text();
-    }
-    e_.frame(1.0 / 60);
-    EXPECT_EQ(errors(), 0) << "while starting";
+    startWith(menuScene(characters, fields));
     saves_ = 0;
-    Audio::get().played.clear();
   }
-  void press(const std::string& op) {
-    const int before = errors();
-    ASSERT_EQ(callOperation(*e_.findPath("Panel"), "ItemSelectionMain", op, 0, false), "");
-    EXPECT_EQ(errors(), before) << op;
-  }
+  void press(const std::string& op) { call("Panel", "ItemSelectionMain", op); }
   static int errors() { return static_cast<int>(test::errorCount()); }
   void pressTimes(const std::string& op, int n) {
     for (int k = 0; k < n; ++k) press(op);
@@ -125,7 +105,6 @@ class CharacterSelectionTest : public testing::Test {
   void run(double seconds) {
     for (int n = static_cast<int>(seconds * 60 + 0.5); n > 0; --n) e_.frame(1.0 / 60);
   }
-  bool shown(const std::string& path) const { return e_.findPath(path)->activeSelf(); }
   std::string text(const std::string& path) const { return e_.findPath(path)->GetComponent<Text>()->text; }
   // The one character model on show, or -1 when none or several are.
   int shownCharacter(int characters) const {
@@ -157,11 +136,7 @@ class CharacterSelectionTest : public testing::Test {
   }
   Preferences& prefs() { return Preferences::Instance(); }
 
-  fs::path dir_;
-  std::unique_ptr<PrefStore> store_;
   int saves_ = 0;
-  Engine e_;
-  test::ServiceScope services_;
 };
 
 TEST_F(CharacterSelectionTest, NewStoreOffersTheFirstCharacterAndPricesTheSecond) {

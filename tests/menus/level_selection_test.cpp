@@ -20,6 +20,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/ui/ui.h"
 #include "progress/Preferences.h"
+#include "menus/menu_fixture.h"
 #include "test_support.h"
 
 namespace ht {
@@ -78,52 +79,21 @@ json levelScene(const json& fields) {
   return {{"objects", objects}};
 }
 
-class LevelSelectionTest : public testing::Test {
+class LevelSelectionTest : public test::MenuTest {
  protected:
+  LevelSelectionTest() : MenuTest("levels", {"MainMenu", "Challenge", "FreeMode", "Arena4"}, /*trace=*/true) {}
   void SetUp() override {
-    registerGameTypes();
-    dir_ = test::freshTestDir("levels");
-    fs::create_directories(dir_ / "scenes");
-    for (const char* name : {"Challenge", "FreeMode", "Arena4"}) std::ofstream(dir_ / "scenes" / (std::string(name) + ".json")) << R"({"objects": []})";
-    Preferences::ResetForTests();
-    store_ = std::make_unique<PrefStore>((dir_ / "prefs").string());
-    store_->load();
-    PrefStore::setCurrent(store_.get());
-    e_.setContentDir(dir_.string());
-    e_.setBuildList({"MainMenu", "Challenge", "FreeMode", "Arena4"});
-    Audio::get().played.clear();
+    MenuTest::SetUp();
+    for (const char* name : {"Challenge", "FreeMode", "Arena4"})
+      std::ofstream(dir_ / "scenes" / (std::string(name) + ".json")) << R"({"objects": []})";
     LevelSelection::changeOccour = false;
   }
   void TearDown() override {
     LevelSelection::changeOccour = false;
-    Preferences::ResetForTests();
+    MenuTest::TearDown();
   }
-  void start(const json& fields = json::object()) {
-    std::ofstream(dir_ / "scenes" / "MainMenu.json") << levelScene(fields).dump(1);
-    try {
-      e_.loadSceneNow(0);
-    } catch (const ContentError& err) {
-      FAIL() << err.text();
-    }
-    frames(1);
-    EXPECT_EQ(test::errorCount(), 0u) << "while starting";
-    Audio::get().played.clear();
-  }
-  void call(const char* object, const char* type, const std::string& op, int arg = 0, bool hasArg = false) {
-    const std::size_t before = test::errorCount();
-    ASSERT_EQ(callOperation(*e_.findPath(object), type, op, arg, hasArg), "");
-    EXPECT_EQ(test::errorCount(), before) << op;
-  }
+  void start(const json& fields = json::object()) { startWith(levelScene(fields)); }
   void pressLevel(int level) { call("Selector", "LevelSelection", "SelectLevelPress", level, true); }
-  void frames(int n, double dt = 1.0 / 60) {
-    for (; n > 0; --n) e_.frame(dt);
-  }
-  // Every interstitial the menus ask for is either shown or, not loaded yet, requested anew.
-  static std::size_t interstitialAsks() {
-    return test::countStartingWith("trace: ads interstitial show") +
-           test::countStartingWith("trace: ads interstitial create ");
-  }
-  bool shown(const std::string& path) const { return e_.findPath(path)->activeSelf(); }
   // One letter per level: O open, L locked, V video, ? anything else.
   std::string buttons() const {
     std::string out;
@@ -134,11 +104,6 @@ class LevelSelectionTest : public testing::Test {
     return out;
   }
   const LevelSelection& selector() const { return *e_.findPath("Selector")->GetComponent<LevelSelection>(); }
-
-  Engine e_;
-  fs::path dir_;
-  std::unique_ptr<PrefStore> store_;
-  test::ServiceScope services_{/*trace=*/true};
 };
 
 TEST_F(LevelSelectionTest, StartShowsOpenLevelsThenOneVideoThenLocks) {

@@ -22,6 +22,7 @@
 #include "platform/ui/ui.h"
 #include "progress/Preferences.h"
 #include "scenarios/run_game.h"
+#include "menus/menu_fixture.h"
 #include "test_support.h"
 
 namespace ht {
@@ -61,56 +62,26 @@ json menuScene(const json& extra = json::array()) {
   return {{"objects", objects}};
 }
 
-class MainMenuTest : public testing::Test {
+class MainMenuTest : public test::MenuTest {
  protected:
+  MainMenuTest() : MenuTest("mainmenu", {"MainMenu"}, /*trace=*/true) {}
   void SetUp() override {
-    registerGameTypes();
-    dir_ = test::freshTestDir("mainmenu");
-    fs::create_directories(dir_ / "scenes");
-    Preferences::ResetForTests();
-    store_ = std::make_unique<PrefStore>((dir_ / "prefs").string());
-    store_->load();
-    PrefStore::setCurrent(store_.get());
+    MenuTest::SetUp();
     App::setCurrent(&app_);
     InputState::setCurrent(&input_);
     e_.hooks.sampleInput = [this] { input_.beginFrame(); };
-    e_.setContentDir(dir_.string());
-    e_.setBuildList({"MainMenu"});
-    Audio::get().played.clear();
   }
-  void TearDown() override { Preferences::ResetForTests(); }
-  void start(const json& extra = json::array()) {
-    std::ofstream(dir_ / "scenes" / "MainMenu.json") << menuScene(extra).dump(1);
-    try {
-      e_.loadSceneNow(0);
-    } catch (const ContentError& err) {
-      FAIL() << err.text();
-    }
-    frames(1);
-    EXPECT_EQ(test::errorCount(), 0u) << "while starting";
-    Audio::get().played.clear();
-  }
+  void start(const json& extra = json::array()) { startWith(menuScene(extra)); }
   void restartWith(const char* key, int value) {
     store_->setInt(key, value);
     Preferences::ResetForTests();
   }
-  void press(const std::string& op) {
-    const std::size_t before = test::errorCount();
-    ASSERT_EQ(callOperation(*e_.findPath("Script"), "MainMenuScript", op, 0, false), "");
-    EXPECT_EQ(test::errorCount(), before) << op;
-  }
+  void press(const std::string& op) { call("Script", "MainMenuScript", op); }
   void escape() {
     input_.setKey(Key::Escape, true);
     frames(1);
     input_.setKey(Key::Escape, false);
     frames(1);
-  }
-  void frames(int n, double dt = 1.0 / 60) {
-    for (; n > 0; --n) e_.frame(dt);
-  }
-  static std::size_t interstitialAsks() {
-    return test::countStartingWith("trace: ads interstitial show") +
-           test::countStartingWith("trace: ads interstitial create ");
   }
   static std::vector<std::string> urls() {
     std::vector<std::string> out;
@@ -118,15 +89,10 @@ class MainMenuTest : public testing::Test {
       if (l.starts_with("trace: url ")) out.push_back(l.substr(11));
     return out;
   }
-  bool shown(const std::string& path) const { return e_.findPath(path)->activeSelf(); }
   std::string coins() const { return e_.findPath("Coins")->GetComponent<Text>()->text; }
 
-  Engine e_;
   App app_;
   InputState input_;
-  fs::path dir_;
-  std::unique_ptr<PrefStore> store_;
-  test::ServiceScope services_{/*trace=*/true};
 };
 
 TEST_F(MainMenuTest, FirstStartShowsNoCoinsBothButtonsTheBannerAndARunningMenu) {

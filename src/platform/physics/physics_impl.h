@@ -90,6 +90,11 @@ struct Owner {
 };
 inline const Owner* ownerOf(const btCollisionObject* o) { return static_cast<const Owner*>(o->getUserPointer()); }
 
+// Bullet gives a hit's normal in the hit object's frame unless it says otherwise.
+inline btVector3 worldNormal(const btCollisionObject* o, const btVector3& n, bool inWorld) {
+  return inWorld ? n : o->getWorldTransform().getBasis() * n;
+}
+
 enum class Kind : std::uint8_t { Static, Trigger, Child, Mover };
 
 struct ColRec {

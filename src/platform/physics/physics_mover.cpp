@@ -48,8 +48,7 @@ struct SweepCb : btCollisionWorld::ConvexResultCallback {
   SweepCb(const Blockers& b, const btVector3& d) : blockers(b), dir(d) {}
   bool needsCollision(btBroadphaseProxy* p) const override { return blockers.accept(p); }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
-    btVector3 n = normalInWorld ? r.m_hitNormalLocal
-                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    const btVector3 n = worldNormal(r.m_hitCollisionObject, r.m_hitNormalLocal, normalInWorld);
     // Grazing a surface or moving away from it is no hit.
     if (n.dot(dir) > -1e-4f || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;

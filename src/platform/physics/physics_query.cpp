@@ -56,7 +56,7 @@ struct RayHits : btCollisionWorld::RayResultCallback {
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
     rec = part;
-    normal = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    normal = worldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
     return m_closestHitFraction;
   }
 };
@@ -76,8 +76,7 @@ struct AllRayHits : btCollisionWorld::RayResultCallback {
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     ColRec* part = hitPart(r.m_collisionObject, r.m_localShapeInfo, mask);
     if (!part) return m_closestHitFraction;
-    const btVector3 n =
-        normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    const btVector3 n = worldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
     auto same = std::find_if(hits.begin(), hits.end(), [&](const Hit& h) { return h.rec == part; });
     if (same == hits.end())
       hits.push_back({part, r.m_hitFraction, n});
@@ -102,8 +101,7 @@ struct SweepHits : btCollisionWorld::ConvexResultCallback {
     if (!part || r.m_hitFraction <= 0 || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
     rec = part;
-    normal = normalInWorld ? r.m_hitNormalLocal
-                           : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    normal = worldNormal(r.m_hitCollisionObject, r.m_hitNormalLocal, normalInWorld);
     point = r.m_hitPointLocal;
     return m_closestHitFraction;
   }
