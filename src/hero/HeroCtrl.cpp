@@ -204,6 +204,12 @@ void HeroCtrl::sampleInput() {
   doPullLever = GetKeyDown(Key::L);
   doPushButton = GetKeyDown(Key::P);
   doThrow = GetKeyDown(Key::G);
+  // A paused level takes no orders: a key pressed behind the pause panel would act on the resume.
+  if (Time::timeScale() == 0) {
+    doJumpDown = doAtk1Down = doAtk2Down = false;
+    doFwd = doBack = doLeft = doRight = doNextWeapon = doCombat = doFly = doClimb = false;
+    doWalk = doSprint = doSneak = doDance1 = doDance2 = doDance3 = doPullLever = doPushButton = doThrow = false;
+  }
 }
 
 void HeroCtrl::groundProbe() {

@@ -80,19 +80,24 @@ INSTANTIATE_TEST_SUITE_P(
                            "trace: shown Canvas/LevelSelectionPanel/Level2",
                            "\"levelUnlock\": 2"}));
 
-// The bomb button sits at (0.1, 0.47) of the 1280x720 layout, from the bottom left.
-TEST(PausedTaps, ASpecialButtonTappedWhilePausedDoesNothingAfterTheResume) {
-  std::string d = freshDir("paused-taps");
-  writeFile(d + "/data/prefs.json", R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})");
-  GameRun run = runGame(d, "--trace --scene Challenge",
-                        "frames 5\nclick CanvasGamePLay/GamePlayPanel/BtnPause\nframes 2\n"
-                        "touch down 3 128 382\nframes 2\ntouch up 3\nframes 2\n"
-                        "click CanvasGamePLay/PausePanel/BtnResume\nwait 2\n"
-                        "touch down 3 128 382\nframes 2\ntouch up 3\nwait 2\n");
-  ASSERT_EQ(run.status, 0) << run.err;
-  // Three bombs a press; a paused tap let through would set off a second attack.
-  ASSERT_GE(run.index("trace: spawned ColorBomb"), 0) << "the same tap in play sets off the bomb";
-  EXPECT_EQ(run.count("trace: spawned ColorBomb"), 3) << "the tap while paused started no attack";
+// The bomb button sits at (0.1, 0.47) of the 1280x720 layout, from the bottom left; P is its key.
+TEST(PausedTaps, ABombOrderedWhilePausedDoesNothingAfterTheResume) {
+  struct Case {
+    const char* name;
+    const char* bomb;
+  };
+  for (const Case& c : {Case{"tap", "touch down 3 128 382\nframes 2\ntouch up 3\n"}, Case{"key", "press P\nframes 2\n"}}) {
+    SCOPED_TRACE(c.name);
+    std::string d = freshDir(std::string("paused-") + c.name);
+    writeFile(d + "/data/prefs.json", R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})");
+    GameRun run = runGame(d, "--trace --scene Challenge",
+                          "frames 5\nclick CanvasGamePLay/GamePlayPanel/BtnPause\nframes 2\n" + std::string(c.bomb) +
+                              "frames 2\nclick CanvasGamePLay/PausePanel/BtnResume\nwait 2\n" + c.bomb + "wait 2\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Three bombs an order; one let through while paused would set off a second attack.
+    ASSERT_GE(run.index("trace: spawned ColorBomb"), 0) << "the same order in play sets off the bomb";
+    EXPECT_EQ(run.count("trace: spawned ColorBomb"), 3) << "the order while paused started no attack";
+  }
 }
 
 }  // namespace
