@@ -92,6 +92,24 @@ TEST(EnemyReach, GivesUpAHeroOutOfReachForItsPatrolAndComesBackWhenItIsInReach) 
   EXPECT_TRUE(again) << "back in reach, the hero is taken on again";
 }
 
+// Level 1's pool holds its water from x -3 to 10 (z -19 to -14) east of the
+// deck: an enemy hunting a swimmer there stays on dry ground and gives it up.
+TEST(EnemyReach, StaysOutOfThePoolAndGivesUpAHeroSwimmingThere) {
+  const std::string enemy = "Levels/Level1/Target1";
+  std::ostringstream s;
+  s << "frames 5\nmove " << enemy << " -13 0 -16.5\nmove @HeroCtrl -13 0 -13.5\nwait 0.6\n"
+    << "move @HeroCtrl 6 1.6 -16.5\n";
+  for (int i = 0; i < 20; ++i) s << "wait 0.5\nwhere " << enemy << "\n";
+  s << "where @HeroCtrl\n";
+  const GameRun run = runLevel("enemy-pool", 1, s.str());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_GE(run.index("trace: anim Characters/Character1 controller HeroSwim"), 0) << "the hero swims";
+  for (const auto& p : positions(run, enemy))
+    EXPECT_FALSE(p[0] > -3 && p[0] < 10 && p[2] > -19 && p[2] < -14 && p[1] < 2.3f)
+        << "in the water at " << p[0] << " " << p[1] << " " << p[2];
+  EXPECT_GE(run.index("trace: bt " + enemy + " Lost success"), 0) << "it gives the swimmer up";
+}
+
 // Landings used to spawn the hammer's blast, which kills every enemy in 4 m.
 TEST(EnemyReach, HoppingBesideAnEnemyKillsNothing) {
   std::ostringstream s;

@@ -58,5 +58,29 @@ INSTANTIATE_TEST_SUITE_P(Shipped, ChallengeNavTest,
                          testing::Values(LevelCase{"Level1", 1}, LevelCase{"Level6", 6}, LevelCase{"Level10", 10}),
                          CaseName());
 
+// A swimming hero is out of the enemies' reach: no pool's floor is ground.
+class PoolNavTest : public WorldTest, public testing::WithParamInterface<LevelCase> {};
+
+TEST_P(PoolNavTest, ThePoolsFloorIsNotOnTheMesh) {
+  loadChallenge(GetParam().level);
+  if (HasFatalFailure()) return;
+  run(3);
+  const std::string level = "Levels/Level" + std::to_string(GetParam().level);
+  NavMeshSurface* surface = obj(level)->GetComponent<NavMeshSurface>();
+  ASSERT_NE(surface->mesh(), nullptr);
+  GameObject* water = obj(level + "/Pool/WaterTrigger");
+  const auto* box = water->GetComponent<BoxCollider>();
+  ASSERT_NE(box, nullptr);
+  const glm::vec3 middle = water->transform().TransformPoint(box->center);
+  glm::vec3 on;
+  if (!surface->mesh()->nearest(middle, on)) return;  // no ground anywhere near
+  const glm::vec3 local = water->transform().InverseTransformPoint(on) - box->center;
+  EXPECT_TRUE(std::abs(local.x) > box->size.x / 2 - 0.1f || std::abs(local.z) > box->size.z / 2 - 0.1f)
+      << "the nearest ground to the pool's middle is inside the water, at " << on.x << " " << on.y << " " << on.z;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, PoolNavTest, testing::Values(LevelCase{"Level1", 1}, LevelCase{"Level7", 7}),
+                         CaseName());
+
 }  // namespace
 }  // namespace ht::test

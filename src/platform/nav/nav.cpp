@@ -63,6 +63,7 @@ void NavMeshSurface::describe(TypeBuilder<NavMeshSurface>& t) {
       .field("cellSize", &NavMeshSurface::cellSize)
       .field("cellHeight", &NavMeshSurface::cellHeight)
       .field("layerMask", &NavMeshSurface::layerMask)
+      .field("unwalkableLayers", &NavMeshSurface::unwalkableLayers)
       .field("size", &NavMeshSurface::size)
       .field("center", &NavMeshSurface::center);
 }
@@ -93,6 +94,8 @@ NavGeometry NavMeshSurface::collect() const {
   NavGeometry g;
   for (Collider* c : gameObject().GetComponentsInChildren<Collider>()) {
     const GameObject& o = c->gameObject();
+    if (c->isActiveAndEnabled() && c->isTrigger && o.layer >= 0 && o.layer <= 31 && (unwalkableLayers & (1 << o.layer)))
+      if (auto* box = dynamic_cast<BoxCollider*>(c)) g.addUnwalkable(worldMatrix(o.transform()), box->center, box->size);
     // Only what stands still shapes the mesh: no triggers, movers, bodies or agents.
     if (!c->isActiveAndEnabled() || c->isTrigger || dynamic_cast<CharacterController*>(c)) continue;
     if (c->attachedRigidbody() || o.GetComponentInParent<NavAgent>()) continue;

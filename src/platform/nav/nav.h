@@ -31,6 +31,9 @@ class NavMeshSurface : public Component {
   float cellSize = 0.5f;
   float cellHeight = 0.2f;
   int layerMask = -1;  // the layers whose colliders count as ground and walls
+  // Triggers on these layers (water) hold no ground: an agent walks around
+  // them, not along a pool's floor under a swimmer.
+  int unwalkableLayers = 0;
   // The box built, around the object's position plus center, square to the
   // world axes; a zero size builds the whole tree.
   glm::vec3 size{0};

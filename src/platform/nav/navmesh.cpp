@@ -149,6 +149,19 @@ void NavGeometry::addBox(const glm::mat4& m, glm::vec3 centre, glm::vec3 size) {
     }
 }
 
+void NavGeometry::addUnwalkable(const glm::mat4& m, glm::vec3 centre, glm::vec3 size) {
+  Block b{glm::vec3(1e30f), glm::vec3(-1e30f)};
+  for (int i = 0; i < 8; ++i) {
+    const glm::vec3 corner = centre + 0.5f * size * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+    const glm::vec3 p(m * glm::vec4(corner, 1));
+    b.min = glm::min(b.min, p);
+    b.max = glm::max(b.max, p);
+  }
+  if (glm::all(glm::lessThanEqual(glm::abs(b.min), glm::vec3(1e30f))) &&
+      glm::all(glm::lessThanEqual(glm::abs(b.max), glm::vec3(1e30f))))
+    unwalkable_.push_back(b);
+}
+
 bool NavGeometry::bounds(glm::vec3& min, glm::vec3& max) const {
   if (empty()) return false;
   min = glm::vec3(1e30f);
@@ -273,6 +286,12 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& g, const NavBuildSett
   w.compact = rcAllocCompactHeightfield();
   if (!w.compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *w.solid, *w.compact))
     return fail("the compact height field");
+  // Before the erosion, so agents keep a radius from the water's edge as from a wall's.
+  for (const NavGeometry::Block& b : g.unwalkable()) {
+    // A little below the volume too: the floor it stands on is its own.
+    const float lo[3] = {b.min.x, b.min.y - 0.5f, b.min.z}, hi[3] = {b.max.x, b.max.y, b.max.z};
+    rcMarkBoxArea(&ctx, lo, hi, RC_NULL_AREA, *w.compact);
+  }
   if (cfg.walkableRadius == 1) nav::erodeOneCell(*w.compact);
   else if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *w.compact)) return fail("eroding by the agent radius");
   // Monotone regions skip the distance field and the watershed: several times

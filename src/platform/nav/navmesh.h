@@ -42,6 +42,9 @@ class NavGeometry {
     glm::vec3 min, max;
   };
   const std::vector<Block>& blocks() const { return blocks_; }
+  // A box (as addBox) whose ground is no ground: the world box around it is left out of the mesh.
+  void addUnwalkable(const glm::mat4& m, glm::vec3 centre, glm::vec3 size);
+  const std::vector<Block>& unwalkable() const { return unwalkable_; }
 
   const std::vector<float>& vertices() const { return verts_; }
   const std::vector<int>& triangles() const { return tris_; }
@@ -56,6 +59,7 @@ class NavGeometry {
   std::vector<float> verts_;
   std::vector<int> tris_;
   std::vector<Block> blocks_;
+  std::vector<Block> unwalkable_;
 };
 
 class NavMesh {

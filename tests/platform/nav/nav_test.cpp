@@ -276,5 +276,29 @@ TEST_F(NavTest, OnlyStandingCollidersOfItsOwnTreeShapeTheMesh) {
   EXPECT_NEAR(pathLength(path), 10, 0.2f) << "straight across";
 }
 
+// Water is no ground: a pool's floor under a water trigger is left out when
+// its layer is one the surface avoids, so a walk goes round the pool.
+class WaterTest : public NavTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(WaterTest, TriggersOnAnUnwalkableLayerHoldNoGround) {
+  const bool avoided = GetParam();
+  NavMeshSurface* s = level();
+  s->unwalkableLayers = avoided ? 1 << 4 : 0;
+  BoxCollider* water = solid("Water", {0, 1, 0}, {4, 2, 6});
+  water->setTrigger(true);
+  water->gameObject().layer = 4;
+  steps(1);
+  ASSERT_TRUE(s->built());
+  glm::vec3 on;
+  ASSERT_TRUE(s->mesh()->nearest({0, 0, 0}, on));
+  EXPECT_EQ(flatDistance(on, {0, 0, 0}) > 1.9f, avoided) << "the nearest ground to the pool's middle";
+  std::vector<glm::vec3> path;
+  ASSERT_TRUE(s->mesh()->findPath({0, 0, -6}, {0, 0, 6}, path));
+  EXPECT_EQ(pathLength(path) > 12.5f, avoided) << "straight across or round the water";
+}
+
+INSTANTIATE_TEST_SUITE_P(Nav, WaterTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Avoided" : "Walkable"; });
+
 }  // namespace
 }  // namespace ht::physics_test
