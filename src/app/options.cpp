@@ -64,7 +64,7 @@ std::string parseDpi(RunOptions& o, const std::string& v) {
 }
 
 // Flags and values in the order --help lists them.
-const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionRow> kOptions = {
     {"--headless", nullptr, "run without a window or sound device (tests, scripted play)",
      [](RunOptions& o, const std::string&) { o.headless = true; return std::string(); }},
     {"--data-dir", "DIR", "folder of the saved progress and the logs (default: the user's save folder)",
@@ -155,7 +155,7 @@ const std::vector<OptionSpec> kOptions = {
 
 }  // namespace
 
-const std::vector<OptionSpec>& optionTable() { return kOptions; }
+const std::vector<OptionRow>& optionTable() { return kOptions; }
 
 std::string runLengthError(const RunOptions& o) {
   if (!(o.dt >= kMinDt && o.dt <= kMaxDt)) return "--dt must be " + dtRangeText() + " seconds, not " + numText(o.dt);
@@ -174,7 +174,7 @@ const char* usageText() {
     std::string t = std::string("Hero Trials ") + versionText() + "\nusage: herotrials [OPTION]...\n";
     std::vector<std::string> heads;
     std::size_t width = 0;
-    for (const OptionSpec& s : kOptions) {
+    for (const OptionRow& s : kOptions) {
       heads.push_back(std::string(s.name) + (s.value ? std::string(" ") + s.value : ""));
       width = std::max(width, heads.back().size());
     }
@@ -189,16 +189,16 @@ std::string parseArgs(int argc, const char* const* argv, RunOptions& o) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "-h") a = "--help";
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& s : kOptions)
-      if (a == s.name) spec = &s;
-    if (!spec) return "unknown argument \"" + a + "\"";
+    const OptionRow* row = nullptr;
+    for (const OptionRow& s : kOptions)
+      if (a == s.name) row = &s;
+    if (!row) return "unknown argument \"" + a + "\"";
     std::string v;
-    if (spec->value) {
+    if (row->value) {
       if (i + 1 >= argc) return a + " needs a value";
       v = argv[++i];
     }
-    if (std::string err = spec->apply(o, v); !err.empty()) return err;
+    if (std::string err = row->apply(o, v); !err.empty()) return err;
   }
   if (o.frames && o.seconds) return "--frames and --seconds cannot be used together";
   if (o.headless && o.stats) return "--stats needs a windowed run (it reports what was drawn); leave out --headless";

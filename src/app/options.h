@@ -11,14 +11,14 @@ struct RunOptions;
 // One option. `value` names its argument (null for a flag); `apply` reads the
 // argument (empty for a flag) into the options and returns an error text, or
 // empty when it is fine.
-struct OptionSpec {
+struct OptionRow {
   const char* name;
   const char* value;
   const char* help;
   std::string (*apply)(RunOptions& o, const std::string& value);
 };
 
-const std::vector<OptionSpec>& optionTable();
+const std::vector<OptionRow>& optionTable();
 
 // The game's version, as the build names it.
 const char* versionText();

@@ -42,6 +42,19 @@ bool toLong(const std::string& s, long long& out) {
   return r.ec == std::errc() && r.ptr == e;
 }
 
+// A window's width and height as a script writes them; an empty string, or
+// what `verb` says of sides no window may have.
+std::string windowSize(const std::string& a, const std::string& b, const char* verb, int& w, int& h) {
+  long long x = 0, y = 0;
+  if (!toLong(a, x) || !toLong(b, y) || x < kMinWindowSide || y < kMinWindowSide || x > kMaxWindowSide ||
+      y > kMaxWindowSide)
+    return std::string(verb) + " needs a width and height from " + std::to_string(kMinWindowSide) + " to " +
+           std::to_string(kMaxWindowSide) + " pixels";
+  w = static_cast<int>(x);
+  h = static_cast<int>(y);
+  return "";
+}
+
 std::vector<std::string> words(const std::string& line) {
   std::vector<std::string> out;
   std::istringstream in(line);
@@ -446,14 +459,9 @@ const std::vector<Verb>& ScriptPlayer::Verbs::table() {
       {"resize",
        [](Parser& p) {
          ScriptCommand& c = p.c;
-         long long x = 0, y = 0;
          if (!p.argc(2, 2, "resize WIDTH HEIGHT")) return false;
-         if (!toLong(c.args[0], x) || !toLong(c.args[1], y) || x < kMinWindowSide || y < kMinWindowSide ||
-             x > kMaxWindowSide || y > kMaxWindowSide)
-           return p.bad("resize needs a width and height from " + std::to_string(kMinWindowSide) + " to " +
-                        std::to_string(kMaxWindowSide) + " pixels");
-         c.button = static_cast<int>(x);
-         c.intArg = static_cast<int>(y);
+         if (std::string err = windowSize(c.args[0], c.args[1], "resize", c.button, c.intArg); !err.empty())
+           return p.bad(err);
          return true;
        },
        nullptr,
@@ -604,13 +612,10 @@ bool headerLine(const std::vector<std::string>& w, const std::string& line, Scri
     return true;
   }
   if (v == "window") {
-    long long x = 0, y = 0;
     if (w.size() != 3) return usage("window WIDTH HEIGHT");
-    if (!toLong(w[1], x) || !toLong(w[2], y) || x < kMinWindowSide || y < kMinWindowSide || x > kMaxWindowSide ||
-        y > kMaxWindowSide)
-      err = "window needs a width and height from " + std::to_string(kMinWindowSide) + " to " +
-            std::to_string(kMaxWindowSide) + " pixels";
-    h.window = {static_cast<int>(x), static_cast<int>(y)};
+    int x = 0, y = 0;
+    err = windowSize(w[1], w[2], "window", x, y);
+    h.window = {x, y};
     return true;
   }
   if (v == "dt") {

@@ -2,7 +2,7 @@
 
 #include "hero/HeroCamera.h"
 #include "hero/HeroCtrl.h"
-#include "hero/SpecialCoolDown.h"
+#include "hero/CoolDownRing.h"
 #include "hero/HeroSounds.h"
 
 namespace ht {
@@ -11,7 +11,7 @@ void registerHeroTypes() {
   static const bool once = [] {
     Registry& r = Registry::get();
     r.add<HeroCtrl>("HeroCtrl");
-    r.add<SpecialCoolDown>("SpecialCoolDown");
+    r.add<CoolDownRing>("CoolDownRing");
     registerHeroCameraType();
     registerHeroSoundsType();
     return true;

@@ -19,7 +19,7 @@ TEST(Options, HelpListsEveryOptionTheParserTakesOnce) {
   std::vector<std::string> lines;
   for (std::string l; std::getline(help, l);) lines.push_back(l);
   std::set<std::string> names;
-  for (const OptionSpec& s : optionTable()) {
+  for (const OptionRow& s : optionTable()) {
     EXPECT_TRUE(names.insert(s.name).second) << s.name << " twice in the table";
     int listed = 0;
     for (const std::string& l : lines)

@@ -41,6 +41,21 @@ class AdSdkTest : public testing_platform::SceneTest {
     return out;
   }
 
+  // A script played on the blank scene, its input fed as a run feeds it.
+  struct ScriptRun {
+    InputState input;
+    TouchControls touch;
+    InputFeed feed;
+    ScriptPlayer player;
+    ScriptRun(Script s, Engine& e, App& app) : feed(input, touch, app), player(std::move(s), e, feed) {}
+  };
+  std::unique_ptr<ScriptRun> play(const char* text) {
+    std::string err;
+    auto script = Script::parse(text, err);
+    EXPECT_TRUE(script) << err;
+    return script ? std::make_unique<ScriptRun>(std::move(*script), blank(), app) : nullptr;
+  }
+
   double clock = 100;
   App app;
 };
@@ -457,16 +472,11 @@ TEST_F(AdSdkTest, ScriptAdCommands) {
     EXPECT_EQ(err, c.error) << c.line;
   }
 
-  std::string err;
-  auto script = Script::parse("ad fill 2\nad close\n", err);
-  ASSERT_TRUE(script) << err;
-  InputState input;
-  TouchControls touch;
-  InputFeed feed(input, touch, app);
-  ScriptPlayer player(std::move(*script), blank(), feed);
-  EXPECT_FALSE(player.beforeFrame(1.0 / 60));
+  auto run = play("ad fill 2\nad close\n");
+  ASSERT_TRUE(run);
+  EXPECT_FALSE(run->player.beforeFrame(1.0 / 60));
   EXPECT_EQ(sdk().fill(), 2);
-  EXPECT_EQ(player.error(), std::optional<std::string>("script:2: ad close: no full-screen advert is showing"));
+  EXPECT_EQ(run->player.error(), std::optional<std::string>("script:2: ad close: no full-screen advert is showing"));
 }
 
 TEST_F(AdSdkTest, ScriptAdCloseClosesTheAdvertOnScreen) {
@@ -476,15 +486,10 @@ TEST_F(AdSdkTest, ScriptAdCloseClosesTheAdvertOnScreen) {
   pumpAt(clock);
   ad.show();
   pumpAt(clock);
-  std::string err;
-  auto script = Script::parse("ad close\n", err);
-  ASSERT_TRUE(script) << err;
-  InputState input;
-  TouchControls touch;
-  InputFeed feed(input, touch, app);
-  ScriptPlayer player(std::move(*script), blank(), feed);
-  EXPECT_TRUE(player.beforeFrame(1.0 / 60));
-  EXPECT_FALSE(player.error());
+  auto run = play("ad close\n");
+  ASSERT_TRUE(run);
+  EXPECT_TRUE(run->player.beforeFrame(1.0 / 60));
+  EXPECT_FALSE(run->player.error());
   pumpAt(clock);
   EXPECT_TRUE(app.focused());
   EXPECT_EQ(logged("trace: ads interstitial closed"), 1u);

@@ -10,9 +10,9 @@
 
 namespace ht {
 
-class SpecialCoolDown : public Component {
+class CoolDownRing : public Component {
  public:
-  static void describe(TypeBuilder<SpecialCoolDown>& t);
+  static void describe(TypeBuilder<CoolDownRing>& t);
 
   Ref<Image> ring;          // a radial image over the button
   std::string key = "G";    // the key the button presses

@@ -1,4 +1,4 @@
-#include "hero/SpecialCoolDown.h"
+#include "hero/CoolDownRing.h"
 
 #include <algorithm>
 
@@ -8,19 +8,19 @@
 
 namespace ht {
 
-void SpecialCoolDown::describe(TypeBuilder<SpecialCoolDown>& t) {
-  t.field("ring", &SpecialCoolDown::ring)
-      .field("key", &SpecialCoolDown::key)
-      .field("seconds", &SpecialCoolDown::seconds)
-      .field("color", &SpecialCoolDown::color)
-      .field("lockedColor", &SpecialCoolDown::lockedColor);
+void CoolDownRing::describe(TypeBuilder<CoolDownRing>& t) {
+  t.field("ring", &CoolDownRing::ring)
+      .field("key", &CoolDownRing::key)
+      .field("seconds", &CoolDownRing::seconds)
+      .field("color", &CoolDownRing::color)
+      .field("lockedColor", &CoolDownRing::lockedColor);
 }
 
-void SpecialCoolDown::Start() {
+void CoolDownRing::Start() {
   if (Image* r = ring.get()) r->fillAmount = 0;
 }
 
-void SpecialCoolDown::Update() {
+void CoolDownRing::Update() {
   Key k{};
   // The press and the hero's start of the attack may fall in neighbouring frames.
   if (keyFromName(key, k) && CrossInput::GetKeyDown(k)) pressedFrame_ = Time::frameCount();
