@@ -145,12 +145,18 @@ void Audio::play(AudioSource& src, const std::string& clip, bool oneShot) {
   if (std::find(startedClips_.begin(), startedClips_.end(), clip) != startedClips_.end()) return;
   startedClips_.push_back(clip);
   if (!oneShot) stop(src);  // one source, one clip: a new Play cuts the old one off
-  const int ch = Mix_PlayChannel(-1, c, !oneShot && src.loop ? -1 : 0);
+  const bool held = suspended_ || (paused_ && !src.ignoreListenerPause);
+  int ch = Mix_GroupAvailable(-1);
   if (ch < 0) return;  // every channel busy: this sound is dropped
+  // The device may mix between the start and the pause: a sound started under
+  // the pause starts silent, so none of it is heard.
+  if (held) Mix_Volume(ch, 0);
+  ch = Mix_PlayChannel(ch, c, !oneShot && src.loop ? -1 : 0);
+  if (ch < 0) return;
+  if (held) Mix_Pause(ch);
   if (static_cast<std::size_t>(ch) >= mixer_->channels.size()) mixer_->channels.resize(ch + 1);
   mixer_->channels[ch] = {Ref<AudioSource>(&src), src.volume, oneShot, src.ignoreListenerPause};
   Mixer::place(ch, src, src.volume, Engine::currentOrNull() ? Mixer::listener(*Engine::currentOrNull()) : nullptr);
-  if (suspended_ || (paused_ && !src.ignoreListenerPause)) Mix_Pause(ch);
 }
 
 void Audio::stop(AudioSource& src) {
