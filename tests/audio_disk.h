@@ -24,6 +24,8 @@ struct Recording {
   std::size_t samples = 0;
   double meanSquare = 0;  // in units of full scale squared
   bool silent() const { return meanSquare == 0; }
+  // The whole sound, however much quiet the run's length added around it.
+  double energy() const { return meanSquare * static_cast<double>(samples); }
 };
 
 // From byte `from` on (a whole number of samples).

@@ -174,7 +174,7 @@ TEST(Settings, TheVolumesSetWhatTheRecordingHoldsOfTheMusicAndTheEffects) {
                         // the music pauses with the game
                         {100, 0, "frames 2\npress Escape\n"}};
   constexpr int kCases = sizeof cases / sizeof cases[0];
-  double level[kCases] = {}, late[kCases] = {};
+  double level[kCases] = {}, energy[kCases] = {}, late[kCases] = {};
   for (int i = 0; i < kCases; ++i) {
     const Case& c = cases[i];
     const std::string d = freshDir("settings-volume-" + std::to_string(i));
@@ -187,14 +187,17 @@ TEST(Settings, TheVolumesSetWhatTheRecordingHoldsOfTheMusicAndTheEffects) {
                             std::string(HT_BIN) + " --window 320x180 --scene Challenge --data-dir " + d +
                             "/data --script " + d + "/script.txt >" + d + "/out.txt 2>" + d + "/err.txt";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(d + "/err.txt");
-    level[i] = measure(raw).meanSquare;
+    const Recording whole = measure(raw);
+    level[i] = whole.meanSquare;
+    energy[i] = whole.energy();
     // The last half second (16-bit stereo at 44.1 kHz), long after any pause at the start.
     const std::size_t size = std::filesystem::file_size(raw), tail = 44100 * 4 / 2;
     late[i] = measure(raw, size > tail ? size - tail : 0).meanSquare;
   }
   EXPECT_GT(level[0], 1e-4) << "the bomb at full volume";
-  // 20 % of the amplitude is 4 % of the power; the mix leaves some slack.
-  EXPECT_LT(level[1], level[0] * 0.1) << level[1] << " vs " << level[0];
+  // 20 % of the amplitude is 4 % of the power; the mix leaves some slack. The
+  // energy, not the mean: a slow machine records more quiet after the bomb.
+  EXPECT_LT(energy[1], energy[0] * 0.1) << energy[1] << " vs " << energy[0];
   EXPECT_GT(level[1], 0);
   EXPECT_GT(level[2], 1e-5) << "the level's music alone";
   EXPECT_EQ(level[3], 0) << "nothing at all with both at 0";
