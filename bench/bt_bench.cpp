@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/bt/tree.h"
+#include "platform/bt/compiled.h"
 #include "platform/core/engine.h"
 #include "ratio_report.h"
+
+namespace ht::bt {
+void addBenchShapes(Shapes& s);  // bench/bt, made at build time
+}
 
 namespace {
 
@@ -51,21 +55,6 @@ struct InSight : bt::Condition {
   bool check(bt::Tick& t) override { return sees(pos.get(t), facing.get(t)); }
 };
 
-const char* kTree = R"({"root":
- {"type": "ReactiveFallback", "children": [
-  {"type": "ReactiveSequence", "children": [
-    {"type": "Near", "ports": {"pos": "pos"}},
-    {"type": "Sequence", "children": [
-      {"type": "SetBool", "ports": {"item": "isrun", "value": false}},
-      {"type": "Fallback", "children": [
-        {"type": "CoolDown", "seconds": 1, "child": {"type": "HoldBool", "ports": {"item": "iskick", "seconds": 0.5}}},
-        {"type": "Wait", "ports": {"seconds": 0.1}}]}]}]},
-  {"type": "ReactiveSequence", "children": [
-    {"type": "InSight", "ports": {"pos": "pos", "facing": "facing"}},
-    {"type": "SetBool", "ports": {"item": "isrun", "value": true}}]},
-  {"type": "Sequence", "children": [
-    {"type": "SetBool", "ports": {"item": "isrun", "value": false}},
-    {"type": "SetBool", "ports": {"item": "iswalk", "value": true}}]}]}})";
 
 // The agents' objects, one engine for both sides.
 struct World {
@@ -90,15 +79,16 @@ struct TreeSide {
   int pos = -1, facing = -1;
   const std::string path = "Enemy";
 
-  explicit TreeSide(const World& world) : w(world) {
+  explicit TreeSide(const World& world, bool walked = false) : w(world) {
     static const bool once = [] {
       bt::Nodes::get().add<Near>("Near");
       bt::Nodes::get().add<InSight>("InSight");
+      bt::addBenchShapes(bt::Shapes::get());
       return true;
     }();
     (void)once;
-    def = bt::parseTree(kTree, "bench.json", "bench");
-    for (int i = 0; i < kAgents; ++i) agents.push_back(std::make_unique<bt::Agent>(def));
+    def = bt::loadTree(HT_BENCH_DIR, "Kicker");
+    for (int i = 0; i < kAgents; ++i) agents.push_back(std::make_unique<bt::Agent>(def, walked));
     pos = def->memory.find("pos");
     facing = def->memory.find("facing");
   }
@@ -205,14 +195,19 @@ int kickingNow(const Side& s) {
   return n;
 }
 
-void BM_TreeAgents(benchmark::State& state) {
+void treeAgents(benchmark::State& state, bool walked) {
   World w;
-  TreeSide s(w);
+  TreeSide s(w, walked);
   for (auto _ : state) s.frame();
   state.counters["nodes"] = s.def->nodeCount;
   state.counters["kicking_at_end"] = kickingNow(s);
 }
+// The tree as the game runs it: its shape compiled at build time.
+void BM_TreeAgents(benchmark::State& state) { treeAgents(state, false); }
 BENCHMARK(BM_TreeAgents);
+// The same tree walked, as a tree without a compiled shape runs.
+void BM_TreeAgents_Walked(benchmark::State& state) { treeAgents(state, true); }
+BENCHMARK(BM_TreeAgents_Walked);
 
 void BM_TreeAgents_BaselineHandWritten(benchmark::State& state) {
   World w;
@@ -226,16 +221,21 @@ BENCHMARK(BM_TreeAgents_BaselineHandWritten);
 // side by side for a while and compare every flag of every agent each frame.
 bool sameDecisions(int frames) {
   World w;
-  TreeSide tree(w);
+  TreeSide tree(w), walked(w, true);
   HandSide hand(w);
+  if (!tree.def->compiled) {
+    std::printf("error: the tree's shape was not compiled (bench/bt/Kicker.json)\n");
+    return false;
+  }
   int kicks = 0;
   for (int f = 1; f <= frames; ++f) {
     tree.frame();
+    walked.frame();
     hand.frame();
     for (int i = 0; i < kAgents; ++i)
       for (const char* flag : {"isrun", "iswalk", "iskick"}) {
         bool a = tree.memory(i).GetBool(flag), b = hand.memory(i).GetBool(flag);
-        if (a != b) {
+        if (a != b || walked.memory(i).GetBool(flag) != b) {
           std::printf("error: the tree and the hand-written enemies differ: frame %d, agent %d, %s %d against %d\n", f,
                       i, flag, a, b);
           return false;

@@ -1,5 +1,6 @@
 // Behaviour trees. Sections: reading a tree file into its flat form, and the
-// file cache (top) · agents · composites and decorators (ticking) · scene fields.
+// file cache (top) · compiled shapes · agents · walking the flat tree (the
+// composites and decorators themselves are in compiled.h) · scene fields.
 #include "platform/bt/tree.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <map>
 
 #include "platform/bt/builtins.h"
+#include "platform/bt/compiled.h"
 #include "platform/core/content.h"
 #include "platform/core/file_cache.h"
 #include "platform/core/log.h"
@@ -83,6 +85,7 @@ class Parser : public PortBinder {
     if (!root.contains("root")) fail(0, "a behaviour tree needs \"root\"");
     def_->root = node(root["root"], doc_.child(0, "root"));
     def_->flatten();
+    def_->compiled = Shapes::get().find(def_->flat);
     return def_;
   }
 
@@ -249,6 +252,26 @@ std::shared_ptr<const TreeDef> loadTree(const std::string& contentDir, const std
   });
 }
 
+// ---- compiled shapes ----
+
+Shapes& Shapes::get() {
+  static Shapes s;
+  static const bool shipped = (addShippedShapes(s), true);
+  (void)shipped;
+  return s;
+}
+
+std::string Shapes::keyOf(const std::vector<FlatNode>& flat) {
+  std::string key;
+  for (const FlatNode& f : flat) appendKey(key, f.op, f.end);
+  return key;
+}
+
+CompiledTick Shapes::find(const std::vector<FlatNode>& flat) const {
+  auto it = byKey_.find(keyOf(flat));
+  return it == byKey_.end() ? nullptr : it->second;
+}
+
 // ---- agents ----
 
 namespace {
@@ -260,13 +283,13 @@ std::size_t agentBytes(const TreeDef& d, std::size_t stateBytes) {
 }
 }  // namespace
 
-Agent::Agent(std::shared_ptr<const TreeDef> def)
+Agent::Agent(std::shared_ptr<const TreeDef> def, bool walked)
     : def_(std::move(def)),
       flat_(def_->flat.data()),
+      compiled_(walked ? nullptr : def_->compiled),
       arena_(agentBytes(*def_, sizeof(State))),
       state_(arena_.array<State>(def_->flat.size())),
       memory_(def_->memory) {
-  static_assert(std::size(kSteps) == static_cast<std::size_t>(Op::NeedsProgress) + 1);
   for (std::size_t i = 0; i < def_->flat.size(); ++i) {
     State& s = state_[i];
     const FlatNode& f = flat_[i];
@@ -282,7 +305,7 @@ Agent::Agent(std::shared_ptr<const TreeDef> def)
 Status Agent::tick(GameObject& self, Component* owner, float dt, const std::string& path) {
   clock_ += dt;
   Tick t{*this, memory_, self, owner, dt, clock_, path};
-  return kid(0, t);
+  return compiled_ ? compiled_(*this, t) : kid(0, t);
 }
 
 void Agent::halt(GameObject& self, Component* owner, const std::string& path) {
@@ -292,65 +315,20 @@ void Agent::halt(GameObject& self, Component* owner, const std::string& path) {
 
 // ---- composites and decorators ----
 
-
-// A leaf is ticked right here; only composites and decorators take a call
-// of their own.
-inline Status Agent::kid(std::uint32_t i, Tick& t) {
-  const FlatNode& f = flat_[i];
-  State& s = state_[i];
-  Status r;
-  if (f.op == Op::Leaf) {
-    // Our own memory writes are the commonest leaves and the cheapest; they
-    // run inline, without the indirect call.
-    constexpr auto setBool = &detail::Registered<SetBool>::tickOf;
-    r = f.tick == setBool ? setBool(*s.leaf, t) : f.tick(*s.leaf, t);
-  } else {
-    r = kSteps[static_cast<std::size_t>(f.op)](*this, i, t);
+// Children found at run time: each child's subtree ends where its next
+// sibling starts.
+struct Steps::Walked {
+  template <class F>
+  static bool any(Agent& a, std::uint32_t i, std::uint32_t from, Tick& t, F&& f) {
+    const std::uint32_t end = a.flat_[i].end;
+    for (std::uint32_t c = from; c < end; c = a.flat_[c].end)
+      if (f(c, a.kid(c, t))) return true;
+    return false;
   }
-  if (r != s.status) [[unlikely]]
-    record(i, r, t);
-  return r;
-}
+  static Status only(Agent& a, std::uint32_t i, Tick& t) { return a.kid(i + 1, t); }
+};
 
-Status Agent::leaf(Agent& a, std::uint32_t i, Tick& t) { return a.flat_[i].tick(*a.state_[i].leaf, t); }
-
-// Sequence (stops at a failure) and Fallback (stops at a success) go on
-// with the child that was running, without checking the earlier ones again.
-template <Status kStopAt>
-Status Agent::sequential(Agent& a, std::uint32_t i, Tick& t) {
-  State& s = a.state_[i];
-  const std::uint32_t end = a.flat_[i].end;
-  for (std::uint32_t c = s.at ? s.at : i + 1; c < end; c = a.flat_[c].end) {
-    const Status k = a.kid(c, t);
-    if (k == Status::Running || k == kStopAt) {
-      s.at = k == Status::Running ? c : 0;
-      return k;
-    }
-  }
-  s.at = 0;
-  return kStopAt == Status::Failure ? Status::Success : Status::Failure;
-}
-
-// Every tick starts again from the first child, so an earlier child that
-// changes its mind stops the later one that was running. Only the child
-// that last returned running can still run, so that is the one to stop.
-template <Status kGoOn>
-Status Agent::reactive(Agent& a, std::uint32_t i, Tick& t) {
-  State& s = a.state_[i];
-  const std::uint32_t end = a.flat_[i].end;
-  for (std::uint32_t c = i + 1; c < end; c = a.flat_[c].end) {
-    const Status k = a.kid(c, t);
-    if (k != kGoOn) {
-      if (s.at > c) a.stop(s.at, t);
-      s.at = k == Status::Running ? c : 0;
-      return k;
-    }
-  }
-  s.at = 0;
-  return kGoOn;
-}
-
-Status Agent::parallel(Agent& a, std::uint32_t i, Tick& t) {
+Status Steps::parallel(Agent& a, std::uint32_t i, Tick& t) {
   const FlatNode& f = a.flat_[i];
   int n = 0, ok = 0, failed = 0;
   for (std::uint32_t c = i + 1; c < f.end; c = a.flat_[c].end, ++n) {
@@ -371,85 +349,50 @@ Status Agent::parallel(Agent& a, std::uint32_t i, Tick& t) {
   return Status::Running;
 }
 
-Status Agent::inverter(Agent& a, std::uint32_t i, Tick& t) {
-  const Status r = a.kid(i + 1, t);
-  if (r == Status::Success) return Status::Failure;
-  if (r == Status::Failure) return Status::Success;
-  return r;
+namespace {
+// Each kind runs in a small function of its own, so a call keeps only what
+// that kind needs in registers.
+using Walk = Status (*)(Agent&, std::uint32_t, Tick&);
+constexpr Steps::Walked kWalked;
+template <Status kStopAt>
+Status walkSequential(Agent& a, std::uint32_t i, Tick& t) {
+  return Steps::sequential<kStopAt>(a, i, t, kWalked);
 }
-
+template <Status kGoOn>
+Status walkReactive(Agent& a, std::uint32_t i, Tick& t) {
+  return Steps::reactive<kGoOn>(a, i, t, kWalked);
+}
 template <Status kForced>
-Status Agent::force(Agent& a, std::uint32_t i, Tick& t) {
-  const Status r = a.kid(i + 1, t);
-  return r == Status::Running ? r : kForced;
+Status walkForce(Agent& a, std::uint32_t i, Tick& t) {
+  return Steps::force<kForced>(a, i, t, kWalked);
+}
+Status walkInverter(Agent& a, std::uint32_t i, Tick& t) { return Steps::inverter(a, i, t, kWalked); }
+Status walkRepeat(Agent& a, std::uint32_t i, Tick& t) { return Steps::repeat(a, i, t, kWalked); }
+Status walkRetry(Agent& a, std::uint32_t i, Tick& t) { return Steps::retry(a, i, t, kWalked); }
+Status walkTimeout(Agent& a, std::uint32_t i, Tick& t) { return Steps::timeout(a, i, t, kWalked); }
+Status walkCoolDown(Agent& a, std::uint32_t i, Tick& t) { return Steps::coolDown(a, i, t, kWalked); }
+Status walkNeedsProgress(Agent& a, std::uint32_t i, Tick& t) { return Steps::needsProgress(a, i, t, kWalked); }
+
+// By Op, in its order.
+constexpr Walk kWalk[] = {
+    &Steps::leaf,         &walkSequential<Status::Failure>, &walkSequential<Status::Success>,
+    &walkReactive<Status::Success>, &walkReactive<Status::Failure>, &Steps::parallel,
+    &walkInverter,        &walkForce<Status::Success>,      &walkForce<Status::Failure>,
+    &walkRepeat,          &walkRetry,                       &walkTimeout,
+    &walkCoolDown,        &walkNeedsProgress,
+};
+static_assert(std::size(kWalk) == static_cast<std::size_t>(Op::NeedsProgress) + 1);
+}  // namespace
+
+// A leaf is ticked right here; only composites and decorators take a call
+// of their own.
+[[gnu::always_inline]] inline Status Agent::kid(std::uint32_t i, Tick& t) {
+  const Op op = flat_[i].op;
+  const Status r = op == Op::Leaf ? Steps::leaf(*this, i, t) : kWalk[static_cast<std::size_t>(op)](*this, i, t);
+  return Steps::settle(*this, i, r, t);
 }
 
-// One finished run of the child per tick, so a child that succeeds at
-// once cannot hold the frame for ever.
-Status Agent::repeat(Agent& a, std::uint32_t i, Tick& t) {
-  State& s = a.state_[i];
-  const int count = a.flat_[i].count;
-  Status r = a.kid(i + 1, t);
-  if (r == Status::Failure) s.n = 0;
-  else if (r == Status::Success) {
-    if (count >= 0 && ++s.n >= count) s.n = 0;
-    else r = Status::Running;
-  }
-  return r;
-}
-
-Status Agent::retry(Agent& a, std::uint32_t i, Tick& t) {
-  State& s = a.state_[i];
-  Status r = a.kid(i + 1, t);
-  if (r == Status::Failure && ++s.n < a.flat_[i].count) r = Status::Running;
-  else if (r != Status::Running) s.n = 0;
-  return r;
-}
-
-Status Agent::timeout(Agent& a, std::uint32_t i, Tick& t) {
-  State& s = a.state_[i];
-  if (s.status != Status::Running) s.time = t.time;
-  Status r = a.kid(i + 1, t);
-  if (r == Status::Running && t.time - s.time >= a.flat_[i].seconds) {
-    a.stop(i + 1, t);
-    r = Status::Failure;
-  }
-  return r;
-}
-
-// After the child succeeds it fails at once, without ticking the child,
-// until the cool-down is over.
-Status Agent::coolDown(Agent& a, std::uint32_t i, Tick& t) {
-  State& s = a.state_[i];
-  if (a.state_[i + 1].status != Status::Running && t.time < s.time) return Status::Failure;
-  const Status r = a.kid(i + 1, t);
-  if (r == Status::Success) s.time = t.time + a.flat_[i].seconds;
-  return r;
-}
-
-// A child that keeps running while the watched value (a distance still to
-// go) stops shrinking is given up: halted, and the decorator fails. A
-// value that slips up follows along without new time; one that jumps up
-// by more than the step (the goal moved) is a new start.
-Status Agent::needsProgress(Agent& a, std::uint32_t i, Tick& t) {
-  const FlatNode& f = a.flat_[i];
-  State& s = a.state_[i];
-  const bool fresh = s.status != Status::Running;
-  const Status r = a.kid(i + 1, t);
-  if (r != Status::Running) return r;
-  const float now = t.memory.get<float>(f.item);
-  if (fresh || now <= s.best - f.by || now > s.best + f.by) {
-    s.best = now;
-    s.time = t.time;
-  } else if (now > s.best) {
-    s.best = now;
-  }
-  if (t.time - s.time >= f.seconds) {
-    a.stop(i + 1, t);
-    return Status::Failure;
-  }
-  return r;
-}
+Status Agent::walk(std::uint32_t i, Tick& t) { return kid(i, t); }
 
 // Stops running node i and everything running below it; it becomes idle.
 void Agent::stopRunning(std::uint32_t i, Tick& t) {

@@ -55,6 +55,10 @@ struct FlatNode {
   const NodeDef* def = nullptr;            // the label, and what a leaf is made of
 };
 
+class Agent;
+// A tree's ticking made for its shape at build time (see compiled.h).
+using CompiledTick = Status (*)(Agent&, Tick&);
+
 struct TreeDef {
   TreeDef() = default;
   // `flat` points into `root`.
@@ -67,6 +71,7 @@ struct TreeDef {
   WorkingMemory memory;
   int nodeCount = 0;
   std::vector<FlatNode> flat;  // made from `root` once it is complete
+  CompiledTick compiled = nullptr;  // null: walked
   void flatten();
 };
 
@@ -89,7 +94,9 @@ class NodeView {
 
 class Agent {
  public:
-  explicit Agent(std::shared_ptr<const TreeDef> def);
+  // `walked`: walk the flat tree even where its shape was compiled (to
+  // compare the two).
+  explicit Agent(std::shared_ptr<const TreeDef> def, bool walked = false);
   Agent(const Agent&) = delete;
   Agent& operator=(const Agent&) = delete;
   WorkingMemory& memory() { return memory_; }
@@ -119,32 +126,12 @@ class Agent {
       Node* leaf;       // a condition or action: its object
     };
   };
-  // Each composite and decorator kind runs in a small function of its own,
-  // so a call keeps only what that kind needs in registers.
-  using Step = Status (*)(Agent&, std::uint32_t, Tick&);
-  template <Status kStopAt>
-  static Status sequential(Agent& a, std::uint32_t i, Tick& t);
-  template <Status kGoOn>
-  static Status reactive(Agent& a, std::uint32_t i, Tick& t);
-  static Status parallel(Agent& a, std::uint32_t i, Tick& t);
-  static Status inverter(Agent& a, std::uint32_t i, Tick& t);
-  template <Status kForced>
-  static Status force(Agent& a, std::uint32_t i, Tick& t);
-  static Status repeat(Agent& a, std::uint32_t i, Tick& t);
-  static Status retry(Agent& a, std::uint32_t i, Tick& t);
-  static Status timeout(Agent& a, std::uint32_t i, Tick& t);
-  static Status coolDown(Agent& a, std::uint32_t i, Tick& t);
-  static Status needsProgress(Agent& a, std::uint32_t i, Tick& t);
-  static Status leaf(Agent& a, std::uint32_t i, Tick& t);
-  // By Op, in its order.
-  static constexpr Step kSteps[] = {
-      &leaf,          &sequential<Status::Failure>, &sequential<Status::Success>, &reactive<Status::Success>,
-      &reactive<Status::Failure>, &parallel,        &inverter,                    &force<Status::Success>,
-      &force<Status::Failure>,    &repeat,          &retry,                       &timeout,
-      &coolDown,      &needsProgress,
-  };
+  friend struct Steps;
+  template <class>
+  friend struct Compiled;
   // Ticks node i and records its status, tracing a change.
   Status kid(std::uint32_t i, Tick& t);
+  Status walk(std::uint32_t i, Tick& t);  // kid(), out of line
   // Stops node i when it runs.
   void stop(std::uint32_t i, Tick& t) {
     if (state_[i].status == Status::Running) [[unlikely]]
@@ -158,6 +145,7 @@ class Agent {
 
   std::shared_ptr<const TreeDef> def_;
   const FlatNode* flat_;
+  CompiledTick compiled_;
   NodeArena arena_;  // the states first, then the leaves
   State* state_;
   WorkingMemory memory_;
