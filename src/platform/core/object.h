@@ -22,7 +22,7 @@ class Collider;
 struct Collision;
 struct TypeInfo;
 
-class Transform {
+class alignas(64) Transform {
  public:
   explicit Transform(GameObject* owner) : owner_(owner) {}
   Transform(const Transform&) = delete;
@@ -80,12 +80,13 @@ class Transform {
  private:
   friend class Engine;
   void touch();
-  GameObject* owner_;
+  // What composing a world matrix reads comes first, in one cache line.
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
   glm::vec3 localPos_{0.0f};
   glm::quat localRot_{1, 0, 0, 0};
   glm::vec3 localScale_{1.0f};
+  GameObject* owner_;
+  std::vector<Transform*> children_;
   std::uint64_t version_ = 0;
   static inline std::uint64_t changes_ = 0;
 };
