@@ -28,6 +28,7 @@ void Handles::remove(HandleId id) {
   if (id.index == 0 || id.index >= s.size() || s[id.index].gen != id.gen) return;
   s[id.index].ptr = nullptr;
   ++s[id.index].gen;
+  ++removals_;
   freeList().push_back(id.index);
 }
 

@@ -45,6 +45,8 @@ class Handles {
  public:
   static HandleId add(void* p);
   static void remove(HandleId id);
+  // Counts removals: pointers resolved from handles stay good while it holds still.
+  static std::uint64_t removals() { return removals_; }
   static void* get(HandleId id) {
     if (id.index == 0 || id.index >= slots().size()) return nullptr;
     const Slot& s = slots()[id.index];
@@ -62,6 +64,7 @@ class Handles {
     return s;
   }
   static std::vector<std::uint32_t>& freeList();
+  static inline std::uint64_t removals_ = 0;
 };
 
 namespace detail {

@@ -56,37 +56,35 @@ void appendSkinMatrices(const SkinnedMeshRenderer& r, std::vector<glm::mat4>& ou
   const ModelAsset* m = r.model.get();
   if (!m) return;
   const Skeleton& s = m->anim.skeleton;
-  const std::size_t n = s.size(), base = out.size();
-  out.resize(base + n);
+  const std::size_t n = s.size();
+  if (out.capacity() - out.size() < n) out.reserve(std::max(out.size() + n, 2 * out.capacity()));
   Transform* arm = r.armature();
   const glm::mat4 armWorld =
       arm ? worldOf(*arm) : worldOf(r.transform()) * glm::scale(glm::mat4(1), glm::vec3(r.modelScale()));
-  const auto& joints = r.joints();
-  // Scratch kept between calls: each joint's object and world matrix, so a
-  // child reads its parent's without looking either up again.
-  thread_local std::vector<Transform*> objectsKept;
+  const std::vector<Transform*>& joints = r.jointObjects();
+  const std::size_t known = joints.size();
+  // Scratch kept between calls: each joint's world matrix, so a child reads
+  // its parent's without composing it again.
   thread_local std::vector<glm::mat4> worldKept;
-  objectsKept.resize(n);
   worldKept.resize(n);
   // Raw pointers: stores through them cannot make the compiler reload a vector.
-  Transform** objects = objectsKept.data();
+  Transform* const* objects = joints.data();
   glm::mat4* world = worldKept.data();
-  glm::mat4* dst = out.data() + base;
   const int* parent = s.parent.data();
   const glm::mat4* bind = s.inverseBind.data();
   for (std::size_t i = 0; i < n; ++i) {
     const int p = parent[i];
     const glm::mat4& parentWorld = p >= 0 ? world[p] : armWorld;
-    Transform* t = i < joints.size() ? joints[i].get() : nullptr;
-    objects[i] = t;
+    Transform* t = i < known ? objects[i] : nullptr;
+    Transform* expected = p < 0 ? arm : static_cast<std::size_t>(p) < known ? objects[p] : nullptr;
     if (!t) {
       world[i] = parentWorld * trs(s.rest[i].t, s.rest[i].r, s.rest[i].s);
-    } else if (Transform* expected = p >= 0 ? objects[p] : arm; expected && t->parent() == expected) {
+    } else if (expected && t->parent() == expected) {
       world[i] = parentWorld * trs(t->localPosition(), t->localRotation(), t->localScale());
     } else {
       world[i] = worldOf(*t);  // moved elsewhere in the scene: its own world transform
     }
-    dst[i] = world[i] * bind[i];
+    out.push_back(world[i] * bind[i]);  // not resize: that would zero each matrix first
   }
 }
 
@@ -125,6 +123,15 @@ float SkinnedMeshRenderer::modelScale() const {
   const ModelAsset* m = model.get();
   float h = m ? m->restHeight() : 0;
   return h > 1e-6f ? kFitHeight / h : 1.0f;
+}
+
+const std::vector<Transform*>& SkinnedMeshRenderer::jointObjects() const {
+  if (resolvedAt_ != Handles::removals() || resolved_.size() != joints_.size()) {
+    resolved_.resize(joints_.size());
+    for (std::size_t i = 0; i < joints_.size(); ++i) resolved_[i] = joints_[i].get();
+    resolvedAt_ = Handles::removals();
+  }
+  return resolved_;
 }
 
 void SkinnedMeshRenderer::Start() {

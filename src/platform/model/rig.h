@@ -67,10 +67,15 @@ class SkinnedMeshRenderer : public Component {
   Transform* armature() const { return armature_.get(); }
   // The scale in use: `scale`, or the fit.
   float modelScale() const;
+  // The joint objects (null for one that is gone), resolved again only after
+  // something was removed from the scene.
+  const std::vector<Transform*>& jointObjects() const;
 
  private:
   std::vector<Ref<Transform>> joints_;
   Ref<Transform> armature_;
+  mutable std::vector<Transform*> resolved_;
+  mutable std::uint64_t resolvedAt_ = ~std::uint64_t{0};
 };
 
 // Pose jobs over the joint objects, one per skeleton joint in skeleton order

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "platform/anim/animator.h"
 #include "platform/render/renderer.h"
 #include "platform/model/rig.h"
@@ -89,6 +91,54 @@ TEST_F(SkinnedMeshTest, NoModelStopsItsStartWithOneErrorAndMakesNoJoints) {
   EXPECT_EQ(errors(), 1u);
   EXPECT_EQ(e.find("Armature"), nullptr);
   EXPECT_EQ(e.find("Hero")->GetComponent<Animator>()->skeleton(), nullptr);
+}
+
+// The matrices follow the joints through what the game does to them: posed,
+// one moved out of the rig, some destroyed (stale pointers would show under
+// the sanitizers, wrong ones as a foot left where it was).
+TEST_F(SkinnedMeshTest, SkinMatricesFollowTheJointObjects) {
+  Engine& e = character(R"("model": "ninja.glb")");
+  auto* smr = e.find("Body")->GetComponent<SkinnedMeshRenderer>();
+  const Skeleton& s = smr->model->anim.skeleton;
+  auto worldOf = [](const Transform& t) {
+    return glm::translate(glm::mat4(1), t.position()) * glm::mat4_cast(t.rotation()) *
+           glm::scale(glm::mat4(1), t.lossyScale());
+  };
+  auto near = [](const glm::mat4& a, const glm::mat4& b) {
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r)
+        if (std::abs(a[c][r] - b[c][r]) > 1e-3f) return false;
+    return true;
+  };
+  auto rest = [&](std::size_t i) {
+    return glm::translate(glm::mat4(1), s.rest[i].t) * glm::mat4_cast(s.rest[i].r) *
+           glm::scale(glm::mat4(1), s.rest[i].s);
+  };
+  auto check = [&](const char* when) {
+    std::vector<glm::mat4> got(1);  // appended after what is there
+    appendSkinMatrices(*smr, got);
+    ASSERT_EQ(got.size(), s.size() + 1) << when;
+    std::vector<glm::mat4> world(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      // A joint that is gone stands at rest under its parent (checked before it).
+      GameObject* o = e.find(s.names[i]);
+      world[i] = o ? worldOf(o->transform()) : world[static_cast<std::size_t>(s.parent[i])] * rest(i);
+      EXPECT_TRUE(near(got[1 + i], world[i] * s.inverseBind[i])) << when << ": " << s.names[i];
+    }
+  };
+  check("at start");
+  e.find("LeftUpperArm")->transform().setLocalRotation(glm::angleAxis(0.7f, glm::vec3(0, 0, 1)));
+  e.find("LeftLowerLeg")->transform().setLocalRotation(glm::angleAxis(1.2f, glm::vec3(1, 0, 0)));
+  e.find("Hero")->transform().setPosition({1, 2, 3});
+  check("posed and moved");
+  e.find("Head")->transform().SetParent(nullptr);  // thrown off, as a ragdoll's part might be
+  e.find("Head")->transform().setPosition({9, 1, 9});
+  check("a joint moved out of the rig");
+  Destroy(e.find("LeftLowerLeg"));  // and its foot and toes with it
+  e.frame(1.0 / 60);
+  ASSERT_EQ(e.find("LeftFoot"), nullptr);
+  check("a leg destroyed");
+  EXPECT_EQ(errors(), 0u);
 }
 
 }  // namespace
