@@ -410,10 +410,8 @@ void Agent::stopRunning(std::uint32_t i, Tick& t) {
   record(i, Status::Idle, t);
 }
 
-void Agent::record(std::uint32_t i, Status s, Tick& t) {
-  state_[i].status = s;
-  Log& log = Log::get();
-  if (log.tracing()) log.trace("bt ", t.path, " ", flat_[i].def->label, " ", statusName(s));
+void Agent::trace(std::uint32_t i, Status s, Tick& t) {
+  Log::get().trace("bt ", t.path, " ", flat_[i].def->label, " ", statusName(s));
 }
 
 // ---- scene fields ----

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/bt/node.h"
+#include "platform/core/log.h"
 #include "platform/core/reflect.h"
 
 namespace ht::bt {
@@ -141,7 +142,13 @@ class Agent {
   void stopKids(std::uint32_t from, std::uint32_t end, Tick& t) {
     for (std::uint32_t c = from; c < end; c = flat_[c].end) stop(c, t);
   }
-  void record(std::uint32_t i, Status s, Tick& t);
+  // Sets node i's status; the trace line, when tracing, out of line.
+  void record(std::uint32_t i, Status s, Tick& t) {
+    state_[i].status = s;
+    if (Log::tracingNow()) [[unlikely]]
+      trace(i, s, t);
+  }
+  void trace(std::uint32_t i, Status s, Tick& t);
 
   std::shared_ptr<const TreeDef> def_;
   const FlatNode* flat_;

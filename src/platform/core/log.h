@@ -51,6 +51,8 @@ class Log {
 
   void setTrace(bool on) { trace_ = on; }
   bool tracing() const { return trace_; }
+  // The same without reaching the log, for hot paths.
+  static bool tracingNow() { return trace_; }
 
   void line(std::string_view text);
 
@@ -130,7 +132,7 @@ class Log {
   std::string path_;
   std::string writeError_;
   bool ownsSink_ = false;
-  bool trace_ = false;
+  static inline bool trace_ = false;  // one log
   bool capture_ = false;
   std::vector<std::string> captured_;
   std::FILE* echo_ = nullptr;
