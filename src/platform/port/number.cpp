@@ -1,5 +1,6 @@
 #include "platform/port/number.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -29,17 +30,22 @@ std::size_t layOut(char* out, T v, NumStyle style) {
     return static_cast<std::size_t>(p - out);
   }
   auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(v));
-  char digits[24];
-  int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(dec.significand));
-  int e = dec.exponent;  // value = digits * 10^e
+  // Integer texts through to_chars, not snprintf: a log line full of numbers
+  // spent most of its time parsing format strings.
+  char digits[24] = {};
+  const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, dec.significand).ptr - digits);
+  const int e = dec.exponent;  // value = digits * 10^e
   if (style == NumStyle::Fixed) {
     if (e >= 0) {
       // A whole number: its exact digits are as short as the rounded ones
-      // padded with zeros, and to_chars prints those.
-      return static_cast<std::size_t>(p - out) +
-             static_cast<std::size_t>(std::snprintf(p, kShortestMax, "%.0f", static_cast<double>(std::fabs(v))));
+      // padded with zeros, and to_chars prints those. Below 1e15 it is exact
+      // in 64 bits.
+      const double whole = static_cast<double>(std::fabs(v));
+      if (whole < 1e15)
+        return static_cast<std::size_t>(std::to_chars(p, out + kShortestMax, static_cast<std::uint64_t>(whole)).ptr - out);
+      return static_cast<std::size_t>(p - out) + static_cast<std::size_t>(std::snprintf(p, kShortestMax, "%.0f", whole));
     }
-    int point = n + e;  // digits before the point
+    const int point = n + e;  // digits before the point
     if (point <= 0) {
       *p++ = '0';
       *p++ = '.';
@@ -61,8 +67,12 @@ std::size_t layOut(char* out, T v, NumStyle style) {
     std::memcpy(p, digits + 1, static_cast<std::size_t>(n - 1));
     p += n - 1;
   }
-  int x = e + n - 1;
-  p += std::snprintf(p, 8, "e%c%02d", x < 0 ? '-' : '+', x < 0 ? -x : x);
+  const int x = e + n - 1;
+  *p++ = 'e';
+  *p++ = x < 0 ? '-' : '+';
+  const int ax = x < 0 ? -x : x;
+  if (ax < 10) *p++ = '0';  // at least two exponent digits, as to_chars writes
+  p = std::to_chars(p, p + 4, ax).ptr;
   return static_cast<std::size_t>(p - out);
 }
 
