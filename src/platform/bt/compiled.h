@@ -10,6 +10,7 @@
 // own, nothing is looked up by kind, and nothing loops over children. Trees
 // of that shape, whatever their leaves and numbers, run that code; any
 // other tree is walked.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -164,9 +165,8 @@ struct Steps {
       a.record(i, r, t);
     return r;
   }
+  // Its children are walked even in a compiled shape.
   static Status parallel(Agent& a, std::uint32_t i, Tick& t);
-  // The walked way, for the kinds a shape leaves to it (Parallel).
-  static Status walked(Agent& a, std::uint32_t i, Tick& t) { return a.walk(i, t); }
 };
 
 // ---- shapes ----
@@ -175,6 +175,7 @@ template <Op kOp, std::uint32_t kIndex, class... Kids>
 struct Shape {
   static constexpr Op op = kOp;
   static constexpr std::uint32_t index = kIndex;
+  static constexpr std::uint32_t end = std::max({kIndex + 1, Kids::end...});  // one past the subtree
 };
 
 template <class S>
@@ -211,7 +212,10 @@ struct Compiled<Shape<kOp, kI, K...>> {
     else if constexpr (kOp == Op::Timeout) r = Steps::timeout(a, kI, t, kids);
     else if constexpr (kOp == Op::CoolDown) r = Steps::coolDown(a, kI, t, kids);
     else if constexpr (kOp == Op::NeedsProgress) r = Steps::needsProgress(a, kI, t, kids);
-    else return Steps::walked(a, kI, t);  // records on its own
+    else {
+      static_assert(kOp == Op::Parallel);
+      r = Steps::parallel(a, kI, t);
+    }
     return Steps::settle(a, kI, r, t);
   }
 };
@@ -223,7 +227,7 @@ class Shapes {
   template <class S>
   void add() {
     std::string key;
-    keyOf<S>(key);
+    ShapeKey<S>::append(key);
     byKey_.emplace(std::move(key), &Compiled<S>::tick);
   }
   // Null when no shape was compiled for the tree.
@@ -232,7 +236,7 @@ class Shapes {
 
  private:
   template <class S>
-  static std::uint32_t keyOf(std::string& key);
+  struct ShapeKey;
   std::unordered_map<std::string, CompiledTick> byKey_;
 };
 
@@ -242,25 +246,14 @@ inline void appendKey(std::string& key, Op op, std::uint32_t end) {
   for (int b = 0; b < 4; ++b) key += static_cast<char>((end >> (8 * b)) & 0xff);
 }
 
-template <class S>
-struct ShapeKey;
+// The key of a shape, as keyOf writes it for a flat tree of that shape.
 template <Op kOp, std::uint32_t kI, class... K>
-struct ShapeKey<Shape<kOp, kI, K...>> {
-  // Returns one past the subtree.
-  static std::uint32_t append(std::string& key) {
-    const std::size_t at = key.size();
-    appendKey(key, kOp, 0);
-    std::uint32_t end = kI + 1;
-    ((end = ShapeKey<K>::append(key)), ...);
-    for (int b = 0; b < 4; ++b) key[at + 1 + static_cast<std::size_t>(b)] = static_cast<char>((end >> (8 * b)) & 0xff);
-    return end;
+struct Shapes::ShapeKey<Shape<kOp, kI, K...>> {
+  static void append(std::string& key) {
+    appendKey(key, kOp, Shape<kOp, kI, K...>::end);
+    (ShapeKey<K>::append(key), ...);
   }
 };
-
-template <class S>
-std::uint32_t Shapes::keyOf(std::string& key) {
-  return ShapeKey<S>::append(key);
-}
 
 // The shapes of the game's own tree files (content/bt), made at build time.
 void addShippedShapes(Shapes& s);

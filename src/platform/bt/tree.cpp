@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
-#include <map>
 
 #include "platform/bt/builtins.h"
 #include "platform/bt/compiled.h"
@@ -391,8 +390,6 @@ static_assert(std::size(kWalk) == static_cast<std::size_t>(Op::NeedsProgress) + 
   const Status r = op == Op::Leaf ? Steps::leaf(*this, i, t) : kWalk[static_cast<std::size_t>(op)](*this, i, t);
   return Steps::settle(*this, i, r, t);
 }
-
-Status Agent::walk(std::uint32_t i, Tick& t) { return kid(i, t); }
 
 // Stops running node i and everything running below it; it becomes idle.
 void Agent::stopRunning(std::uint32_t i, Tick& t) {

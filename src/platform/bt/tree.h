@@ -128,11 +128,8 @@ class Agent {
     };
   };
   friend struct Steps;
-  template <class>
-  friend struct Compiled;
   // Ticks node i and records its status, tracing a change.
   Status kid(std::uint32_t i, Tick& t);
-  Status walk(std::uint32_t i, Tick& t);  // kid(), out of line
   // Stops node i when it runs.
   void stop(std::uint32_t i, Tick& t) {
     if (state_[i].status == Status::Running) [[unlikely]]
@@ -145,7 +142,7 @@ class Agent {
   // Sets node i's status; the trace line, when tracing, out of line.
   void record(std::uint32_t i, Status s, Tick& t) {
     state_[i].status = s;
-    if (Log::tracingNow()) [[unlikely]]
+    if (Log::tracing()) [[unlikely]]
       trace(i, s, t);
   }
   void trace(std::uint32_t i, Status s, Tick& t);

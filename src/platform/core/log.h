@@ -50,9 +50,8 @@ class Log {
   void emergencyFlush();
 
   void setTrace(bool on) { trace_ = on; }
-  bool tracing() const { return trace_; }
-  // The same without reaching the log, for hot paths.
-  static bool tracingNow() { return trace_; }
+  // Static, so hot paths ask without reaching the log: Log::tracing().
+  static bool tracing() { return trace_; }
 
   void line(std::string_view text);
 
