@@ -525,8 +525,9 @@ void Animator::ikPass() {
     Runtime::Rig& g = rt_->rig;
     for (std::size_t li = 0; li < a.layers.size(); ++li)
       if (a.layers[li].ik) boneIK(ik_[li]);
-    for (std::size_t j = 0; j < g.joints.size() && j < g.written.size(); ++j)
-      if (const Transform* t = g.joints[j]) g.written[j] = {t->localPosition(), t->localRotation(), t->localScale()};
+    const std::vector<Transform*>& joints = g.joints.last();
+    for (std::size_t j = 0; j < joints.size() && j < g.written.size(); ++j)
+      if (const Transform* t = joints[j]) g.written[j] = {t->localPosition(), t->localRotation(), t->localScale()};
   }
 }
 

@@ -16,6 +16,7 @@ void Animator::bindSkeleton(std::shared_ptr<const SkeletonAsset> s, std::vector<
   skeleton_ = std::move(s);
   joints_ = std::move(joints);
   rt_->rig.asset = nullptr;  // bound again on the next pose
+  rt_->rig.joints.forget();
 }
 
 // ---- poses ----
@@ -173,8 +174,7 @@ void Animator::poseJoints() {
   Runtime::Rig& g = r.rig;
   if (g.asset != r.asset.get() || g.skeleton != skeleton_.get() || g.jointCount != joints_.size()) bindPose();
   const std::size_t n = std::min(joints_.size(), skeleton_->skeleton.size());
-  g.joints.resize(n);
-  for (std::size_t j = 0; j < n; ++j) g.joints[j] = joints_[j].get();
+  const std::vector<Transform*>& joints = g.joints.of(joints_, n);
   if (!g.posed && !g.ik) return;
 
   // Start from the pose the joints hold, so a state without a clip keeps it.
@@ -182,7 +182,7 @@ void Animator::poseJoints() {
   // layer instead: upper layers and IK goals then do not pile up frame on
   // frame, while a joint that code or a body moved stays moved.
   const Skeleton& sk = skeleton_->skeleton;
-  readJointPoses(g.joints, sk, g.pose);
+  readJointPoses(joints, sk, g.pose);
   const bool mine = g.written.size() == n && g.base.size() == n;
   bool any = false;
   for (std::size_t j = 0; j < n; ++j) {
@@ -214,14 +214,15 @@ void Animator::poseJoints() {
     if (g.posed) layer(li);
     if (li == 0) g.base = g.pose;
   }
-  if (any) writeJointPoses(g.joints, g.pose);
+  if (any) writeJointPoses(joints, g.pose);
   g.written = g.pose;
 }
 
 void Animator::boneIK(const IKRecord& rec) {
   Runtime::Rig& g = rt_->rig;
   auto joint = [&](int j) -> Transform* {
-    return j >= 0 && static_cast<std::size_t>(j) < g.joints.size() ? g.joints[static_cast<std::size_t>(j)] : nullptr;
+    const std::vector<Transform*>& joints = g.joints.last();
+    return j >= 0 && static_cast<std::size_t>(j) < joints.size() ? joints[static_cast<std::size_t>(j)] : nullptr;
   };
   const Transform& self = transform();
   if (rec.bodyPositionSet)

@@ -91,7 +91,7 @@ struct Animator::Runtime {
     Pose pose, a, b;
     Pose base;     // last frame's pose after the base layer
     Pose written;  // what this animator left on the joints (after the IK bones)
-    std::vector<Transform*> joints;  // this frame's, null for a missing one
+    ResolvedRefs<Transform> joints;  // this frame's, null for a missing one
   };
   Rig rig;
 };

@@ -136,6 +136,29 @@ class Ref {
   const char* name_ = nullptr;
 };
 
+// The objects behind a list of references, for loops that read them every
+// frame: looked up again only after something was removed (until then each
+// pointer is what get() would give) or after forget(), when the list changes.
+template <class T>
+class ResolvedRefs {
+ public:
+  // The first n of refs; null for one that is gone.
+  const std::vector<T*>& of(const std::vector<Ref<T>>& refs, std::size_t n) {
+    if (at_ != Handles::removals() || ptrs_.size() != n) {
+      ptrs_.resize(n);
+      for (std::size_t i = 0; i < n; ++i) ptrs_[i] = refs[i].get();
+      at_ = Handles::removals();
+    }
+    return ptrs_;
+  }
+  const std::vector<T*>& last() const { return ptrs_; }  // as the last of() gave them
+  void forget() { at_ = ~std::uint64_t{0}; }
+
+ private:
+  std::vector<T*> ptrs_;
+  std::uint64_t at_ = ~std::uint64_t{0};
+};
+
 // An array whose out-of-range index stops the handler instead of crashing.
 template <class T>
 class List {

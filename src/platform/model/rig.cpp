@@ -57,7 +57,6 @@ void appendSkinMatrices(const SkinnedMeshRenderer& r, std::vector<glm::mat4>& ou
   if (!m) return;
   const Skeleton& s = m->anim.skeleton;
   const std::size_t n = s.size();
-  if (out.capacity() - out.size() < n) out.reserve(std::max(out.size() + n, 2 * out.capacity()));
   Transform* arm = r.armature();
   const glm::mat4 armWorld =
       arm ? worldOf(*arm) : worldOf(r.transform()) * glm::scale(glm::mat4(1), glm::vec3(r.modelScale()));
@@ -126,12 +125,7 @@ float SkinnedMeshRenderer::modelScale() const {
 }
 
 const std::vector<Transform*>& SkinnedMeshRenderer::jointObjects() const {
-  if (resolvedAt_ != Handles::removals() || resolved_.size() != joints_.size()) {
-    resolved_.resize(joints_.size());
-    for (std::size_t i = 0; i < joints_.size(); ++i) resolved_[i] = joints_[i].get();
-    resolvedAt_ = Handles::removals();
-  }
-  return resolved_;
+  return resolved_.of(joints_, joints_.size());
 }
 
 void SkinnedMeshRenderer::Start() {
@@ -154,6 +148,7 @@ void SkinnedMeshRenderer::Start() {
     made[i] = &t;
   }
   joints_.assign(made.begin(), made.end());
+  resolved_.forget();
   if (RigPoser* a = gameObject().GetComponentInParent<RigPoser>())
     a->takeRig(std::shared_ptr<const SkeletonAsset>(model.shared(), &model.shared()->anim), joints_);
 }

@@ -74,8 +74,7 @@ class SkinnedMeshRenderer : public Component {
  private:
   std::vector<Ref<Transform>> joints_;
   Ref<Transform> armature_;
-  mutable std::vector<Transform*> resolved_;
-  mutable std::uint64_t resolvedAt_ = ~std::uint64_t{0};
+  mutable ResolvedRefs<Transform> resolved_;
 };
 
 // Pose jobs over the joint objects, one per skeleton joint in skeleton order

@@ -30,21 +30,21 @@ std::size_t layOut(char* out, T v, NumStyle style) {
     return static_cast<std::size_t>(p - out);
   }
   auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(v));
+  const int e = dec.exponent;  // value = significand * 10^e
+  if (style == NumStyle::Fixed && e >= 0) {
+    // A whole number: its exact digits are as short as the rounded ones
+    // padded with zeros, and to_chars prints those. Below 1e15 it is exact
+    // in 64 bits.
+    const double whole = static_cast<double>(std::fabs(v));
+    if (whole < 1e15)
+      return static_cast<std::size_t>(std::to_chars(p, out + kShortestMax, static_cast<std::uint64_t>(whole)).ptr - out);
+    return static_cast<std::size_t>(p - out) + static_cast<std::size_t>(std::snprintf(p, kShortestMax, "%.0f", whole));
+  }
   // Integer texts through to_chars, not snprintf: a log line full of numbers
   // spent most of its time parsing format strings.
   char digits[24] = {};
   const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, dec.significand).ptr - digits);
-  const int e = dec.exponent;  // value = digits * 10^e
   if (style == NumStyle::Fixed) {
-    if (e >= 0) {
-      // A whole number: its exact digits are as short as the rounded ones
-      // padded with zeros, and to_chars prints those. Below 1e15 it is exact
-      // in 64 bits.
-      const double whole = static_cast<double>(std::fabs(v));
-      if (whole < 1e15)
-        return static_cast<std::size_t>(std::to_chars(p, out + kShortestMax, static_cast<std::uint64_t>(whole)).ptr - out);
-      return static_cast<std::size_t>(p - out) + static_cast<std::size_t>(std::snprintf(p, kShortestMax, "%.0f", whole));
-    }
     const int point = n + e;  // digits before the point
     if (point <= 0) {
       *p++ = '0';
