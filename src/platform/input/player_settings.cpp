@@ -103,16 +103,19 @@ std::string PlayerSettings::set(std::string_view name, int v) {
   return "";
 }
 
-std::string PlayerSettings::cycle(std::string_view name) {
+std::string PlayerSettings::cycle(std::string_view name, int dir) {
   const SettingInfo* s = find(name);
   if (!s) return "no setting \"" + std::string(name) + "\"";
   const int now = value(name);
   if (!s->choices.empty()) {
+    const int n = static_cast<int>(s->choices.size());
     auto it = std::find(s->choices.begin(), s->choices.end(), now);
-    const std::size_t at = it == s->choices.end() ? 0 : static_cast<std::size_t>(it - s->choices.begin()) + 1;
-    return set(name, s->choices[at % s->choices.size()]);
+    // A value off the list counts as just before the first choice.
+    const int at = it == s->choices.end() ? -1 : static_cast<int>(it - s->choices.begin());
+    return set(name, s->choices[static_cast<std::size_t>(((at + dir) % n + n) % n)]);
   }
-  return set(name, now >= s->hi ? s->lo : now + 1);
+  if (dir > 0) return set(name, now >= s->hi ? s->lo : now + 1);
+  return set(name, now <= s->lo ? s->hi : now - 1);
 }
 
 std::string PlayerSettings::step(std::string_view name, int by) {

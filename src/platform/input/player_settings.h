@@ -37,9 +37,9 @@ class PlayerSettings {
   // Sets, applies and saves. The error text for a name that is no setting or a
   // value it cannot take; empty when done.
   std::string set(std::string_view name, int v);
-  // The next allowed value after the current one (wrapping), or `step` added
-  // within the range (stopping at its ends).
-  std::string cycle(std::string_view name);
+  // The next allowed value after the current one, or before it for a negative
+  // `dir` (wrapping), or `step` added within the range (stopping at its ends).
+  std::string cycle(std::string_view name, int dir = 1);
   std::string step(std::string_view name, int step);
 
   // The device key that works the game's key `action` (itself unless rebound).
