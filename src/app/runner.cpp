@@ -173,7 +173,7 @@ class RunContext {
   std::optional<PhysicsWorld> physics_;
   std::optional<ScriptPlayer> player_;
   std::optional<PlayerBot> bot_;
-  bool botWatches_ = false;
+  bool botWatches_ = false;  // a replay of a bot's run: the bot plays along without input
   // The screen a recording last wrote (its header's, then each resize).
   std::pair<int, int> recordedScreen_{0, 0};
   void noteScreen(int w, int h) {
@@ -182,7 +182,7 @@ class RunContext {
     recorder_->command("resize " + std::to_string(w) + " " + std::to_string(h));
   }
   bool restartOnQuit_ = false;  // setting quit=restart
-  double headlessFps_ = 0;      // setting headless.fps: at most this many headless frames a second  // a replay of a bot's run: the bot plays along without input
+  double headlessFps_ = 0;      // setting headless.fps: at most this many headless frames a second
   // Windowed runs only. The renderer goes before the window: it holds GL objects of its context.
   std::unique_ptr<GameWindow> window_;
   std::unique_ptr<WorldRenderer> renderer_;

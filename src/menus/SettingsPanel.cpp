@@ -1,6 +1,5 @@
 #include "menus/SettingsPanel.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "platform/input/player_settings.h"

@@ -63,7 +63,6 @@ void PlayerSettings::reset() {
   for (std::size_t i = 0; i < bindings_.size(); ++i) bindings_[i] = static_cast<Key>(i);
   store_ = {};
   stored_ = false;
-  ++changes_;
   applyBindings();
 }
 
@@ -95,7 +94,6 @@ std::string PlayerSettings::set(std::string_view name, int v) {
   const std::size_t i = static_cast<std::size_t>(s - all().data());
   if (values_[i] == v) return "";
   values_[i] = v;
-  ++changes_;
   if (stored_) {
     store_.setInt(kPrefix + s->name, v);
     store_.save();
@@ -138,7 +136,6 @@ std::string PlayerSettings::bind(Key action, Key device) {
       if (stored_) store_.setText(kKeyPrefix + keyName(static_cast<Key>(i)), keyName(bindings_[i]));
     }
   bindings_[index(action)] = device;
-  ++changes_;
   applyBindings();
   if (stored_) {
     store_.setText(kKeyPrefix + keyName(action), keyName(device));
@@ -189,7 +186,6 @@ void PlayerSettings::load(Store store) {
     bindings_ = bindings;
   store_ = std::move(store);
   stored_ = true;
-  ++changes_;
   applyBindings();
 }
 

@@ -66,8 +66,6 @@ class PlayerSettings {
   void load(Store store);
   // Defaults, no store: as a fresh install.
   void reset();
-  // Counts every change, for those that rebuild something when one comes.
-  unsigned changes() const { return changes_; }
 
  private:
   PlayerSettings();
@@ -76,7 +74,6 @@ class PlayerSettings {
   std::array<Key, static_cast<std::size_t>(Key::Count)> bindings_{};
   Store store_;
   bool stored_ = false;
-  unsigned changes_ = 0;
 };
 
 }  // namespace ht
