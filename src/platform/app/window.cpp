@@ -319,10 +319,10 @@ bool GameWindow::pumpEvents(InputFeed& feed) {
   // Motion is per frame: a still pointer reads 0 once, then the axes are left
   // alone, so a script's axis values stand in a windowed run.
   if (moved || movedLastFrame_) {
-    const PlayerSettings& ps = PlayerSettings::get();
-    const float k = kPointerScale * ps.fraction("mouseSensitivity");
+    const PlayerSettings::Look gain = PlayerSettings::get().look(false);
+    const float k = kPointerScale * gain.sensitivity;
     feed.axis("Mouse X", dx * k);
-    feed.axis("Mouse Y", -dy * k * (ps.value("mouseInvertY") ? -1.0f : 1.0f));  // up is positive
+    feed.axis("Mouse Y", -dy * k * gain.ySign);  // up is positive
   }
   movedLastFrame_ = moved;
   gamepads_.frame(feed.input(), touch);

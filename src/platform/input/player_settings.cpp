@@ -73,6 +73,11 @@ int PlayerSettings::value(std::string_view name) const {
   return 0;
 }
 
+PlayerSettings::Look PlayerSettings::look(bool touch) const {
+  return {fraction(touch ? "touchSensitivity" : "mouseSensitivity"),
+          value(touch ? "touchInvertY" : "mouseInvertY") ? -1.0f : 1.0f};
+}
+
 namespace {
 std::string allowedText(const SettingInfo& s) {
   if (s.choices.empty()) return "from " + std::to_string(s.lo) + " to " + std::to_string(s.hi);

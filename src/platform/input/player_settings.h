@@ -34,6 +34,14 @@ class PlayerSettings {
   int value(std::string_view name) const;
   // value / 100, for the settings given in percent.
   float fraction(std::string_view name) const { return static_cast<float>(value(name)) / 100.0f; }
+  // How a look source (the mouse and the right stick, or touch) scales its
+  // motion, and -1 on y when the player inverted it, so every source reads the
+  // same two settings the same way.
+  struct Look {
+    float sensitivity;
+    float ySign;
+  };
+  Look look(bool touch) const;
   // Sets, applies and saves. The error text for a name that is no setting or a
   // value it cannot take; empty when done.
   std::string set(std::string_view name, int v);
