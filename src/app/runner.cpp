@@ -745,7 +745,7 @@ bool RunContext::step() {
       }
     window_->swap();
     // A paused level (its pause panel up) gives the pointer back for the panel's buttons.
-    window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused() && Time::timeScale() > 0, *feed_);
+    window_->updatePointerCapture(TouchControlRig::levelPlays() && !app.paused(), *feed_);
     if (opts_.stats) {
       ++statsFrames_;
       const std::uint64_t now = SDL_GetPerformanceCounter();

@@ -761,13 +761,6 @@ bool ScriptPlayer::exec(const ScriptCommand& c) {
   return v ? v->play(*this, c) : fail(c, "unknown command \"" + c.verb + "\"");
 }
 
-namespace {
-bool levelPlays() {
-  Engine* e = Engine::currentOrNull();
-  return TouchControlRig::anyShown() && e && e->time.timeScale > 0;
-}
-}  // namespace
-
 void ScriptPlayer::padEvent(const ScriptCommand& c, bool down) {
   SDL_Event e{};
   if (c.hasInt) {
@@ -778,7 +771,7 @@ void ScriptPlayer::padEvent(const ScriptCommand& c, bool down) {
     e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
     e.cbutton.button = static_cast<Uint8>(c.button);
   }
-  pad_.handle(e, feed_.input(), feed_.touch(), UiPointer::current(), levelPlays());
+  pad_.handle(e, feed_.input(), feed_.touch(), UiPointer::current(), TouchControlRig::levelPlays());
 }
 
 bool ScriptPlayer::beforeFrame(double dt) {

@@ -174,6 +174,11 @@ bool TouchControlRig::anyShown() {
                      [](const TouchControlRig* r) { return inScene(r) && r->isActiveAndEnabled(); });
 }
 
+bool TouchControlRig::levelPlays() {
+  const Engine* e = Engine::currentOrNull();
+  return anyShown() && e && e->time.timeScale > 0;
+}
+
 // ---- controls ----
 
 bool TouchControls::muted() { return TouchControlRig::count() > 0 && !TouchControlRig::anyShown(); }
