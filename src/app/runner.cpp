@@ -173,7 +173,7 @@ class RunContext {
   std::optional<PhysicsWorld> physics_;
   std::optional<ScriptPlayer> player_;
   std::optional<PlayerBot> bot_;
-  bool botWatches_ = false;
+  bool botWatches_ = false;  // a replay of a bot's run: the bot plays along without input
   // The screen a recording last wrote (its header's, then each resize).
   std::pair<int, int> recordedScreen_{0, 0};
   void noteScreen(int w, int h) {
@@ -182,7 +182,7 @@ class RunContext {
     recorder_->command("resize " + std::to_string(w) + " " + std::to_string(h));
   }
   bool restartOnQuit_ = false;  // setting quit=restart
-  double headlessFps_ = 0;      // setting headless.fps: at most this many headless frames a second  // a replay of a bot's run: the bot plays along without input
+  double headlessFps_ = 0;      // setting headless.fps: at most this many headless frames a second
   // Windowed runs only. The renderer goes before the window: it holds GL objects of its context.
   std::unique_ptr<GameWindow> window_;
   std::unique_ptr<WorldRenderer> renderer_;
@@ -195,6 +195,19 @@ class RunContext {
   long long limit_ = -1, frames_ = 0, statsFrames_ = 0;
   double tick_ = 0;
   std::uint64_t loopStart_ = 0, lastTick_ = 0, statsFrom_ = 0;
+  // Sleeps in naps until `seconds` have passed since the counter read `from`,
+  // `now` being the latest read; returns the read that ended the wait. The
+  // browser paces frames itself, so there it returns `now` at once.
+  std::uint64_t waitUntil([[maybe_unused]] std::uint64_t from, std::uint64_t now, [[maybe_unused]] double seconds,
+                          [[maybe_unused]] std::chrono::microseconds nap) const {
+#ifndef __EMSCRIPTEN__
+    while (static_cast<double>(now - from) * tick_ < seconds) {
+      std::this_thread::sleep_for(nap);
+      now = SDL_GetPerformanceCounter();
+    }
+#endif
+    return now;
+  }
   int status_ = kExitDone;
   bool quitHere_ = false;  // the run itself quit (a script's quit, the window closed)
 };
@@ -671,36 +684,21 @@ bool RunContext::step() {
     window_->size(ww, wh);
     noteScreen(ww, wh);
     std::uint64_t now = SDL_GetPerformanceCounter();
-#ifndef __EMSCRIPTEN__
     // The player's frame cap paces every windowed run by the wall clock, --dt or not.
-    if (const int cap = PlayerSettings::get().value("frameCap"); cap > 0) {
-      const double frame = 1.0 / cap;
-      while (static_cast<double>(now - lastTick_) * tick_ < frame - 0.0005) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        now = SDL_GetPerformanceCounter();
-      }
-    }
-#endif
+    if (const int cap = PlayerSettings::get().value("frameCap"); cap > 0)
+      now = waitUntil(lastTick_, now, 1.0 / cap - 0.0005, std::chrono::microseconds(200));
     if (realTimeRun_) {
-#ifndef __EMSCRIPTEN__
       // Without a vsync that blocks (some drivers have none) a frame can be
       // shorter than the shortest game frame; wait for it rather than let game time outrun the clock.
-      while (static_cast<double>(now - lastTick_) * tick_ < kMinDt) {
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-        now = SDL_GetPerformanceCounter();
-      }
-#endif
+      now = waitUntil(lastTick_, now, kMinDt, std::chrono::microseconds(50));
       dt = std::clamp(static_cast<double>(now - lastTick_) * tick_, kMinDt, kMaxRealDt);
     }
     lastTick_ = now;
     if (realTimeRun_ && opts_.seconds && realTime_ >= *opts_.seconds - 1e-9) return false;
   } else if (headlessFps_ > 0) {
-#ifndef __EMSCRIPTEN__
     // A soak paced to a rate the wall clock can keep, so its minutes hold a known amount of play.
-    const double due = static_cast<double>(frames_) / headlessFps_;
-    while (static_cast<double>(SDL_GetPerformanceCounter() - loopStart_) * tick_ < due)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-#endif
+    waitUntil(loopStart_, SDL_GetPerformanceCounter(), static_cast<double>(frames_) / headlessFps_,
+              std::chrono::microseconds(200));
   }
   if (player_ && !player_->beforeFrame(dt)) {
     if (player_->error()) {
@@ -745,7 +743,7 @@ bool RunContext::step() {
       }
     window_->swap();
     // A paused level (its pause panel up) gives the pointer back for the panel's buttons.
-    window_->updatePointerCapture(TouchControlRig::anyShown() && !app.paused() && Time::timeScale() > 0, *feed_);
+    window_->updatePointerCapture(TouchControlRig::levelPlays() && !app.paused(), *feed_);
     if (opts_.stats) {
       ++statsFrames_;
       const std::uint64_t now = SDL_GetPerformanceCounter();

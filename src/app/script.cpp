@@ -134,6 +134,8 @@ struct Verb {
   // Why a run with no window cannot play the command, or "" when it can.
   std::string (*check)(const ScriptCommand& c, bool headless);
   bool (*play)(ScriptPlayer& s, const ScriptCommand& c);
+  // What acts on the scene goes into a recording as written; input is heard through the feed.
+  bool recordAsWritten = false;
 };
 
 }  // namespace
@@ -324,7 +326,8 @@ const std::vector<Verb>& ScriptPlayer::Verbs::table() {
          if (!b->clickable()) return s.fail(c, o->path() + " cannot be clicked now");
          b->click();
          return true;
-       }},
+       },
+       true},
       {"tap",
        [](Parser& p) {
          double x, y;
@@ -350,7 +353,8 @@ const std::vector<Verb>& ScriptPlayer::Verbs::table() {
          else
            Log::get().write("uirect: ", o->path(), " hidden");
          return true;
-       }},
+       },
+       true},
       {"call",
        [](Parser& p) {
          ScriptCommand& c = p.c;
@@ -374,7 +378,8 @@ const std::vector<Verb>& ScriptPlayer::Verbs::table() {
          std::string err = callOperation(*o, c.args[1].substr(0, dot), c.args[1].substr(dot + 1), c.intArg, c.hasInt);
          if (!err.empty()) return s.fail(c, err);
          return true;
-       }},
+       },
+       true},
       {"focus",
        [](Parser& p) {
          if (!p.argc(1, 1, "focus lost|gained")) return false;
@@ -412,7 +417,8 @@ const std::vector<Verb>& ScriptPlayer::Verbs::table() {
        [](S& s, C c) {
          if (std::string err = PlayerSettings::get().set(c.args[0], c.intArg); !err.empty()) return s.fail(c, err);
          return true;
-       }},
+       },
+       true},
       {"bind",
        [](Parser& p) {
          ScriptCommand& c = p.c;
@@ -427,7 +433,8 @@ const std::vector<Verb>& ScriptPlayer::Verbs::table() {
          if (std::string err = PlayerSettings::get().bind(c.key, static_cast<Key>(c.button)); !err.empty())
            return s.fail(c, err);
          return true;
-       }},
+       },
+       true},
       {"pad",
        [](Parser& p) {
          ScriptCommand& c = p.c;
@@ -455,7 +462,8 @@ const std::vector<Verb>& ScriptPlayer::Verbs::table() {
            if (c.args[1] == "press") s.padUps_.push_back(c.button);
          }
          return true;
-       }},
+       },
+       true},
       {"resize",
        [](Parser& p) {
          ScriptCommand& c = p.c;
@@ -502,7 +510,8 @@ const std::vector<Verb>& ScriptPlayer::Verbs::table() {
          else if (!ads::AdSdk::get().closeFullScreen())
            return s.fail(c, "ad close: no full-screen advert is showing");
          return true;
-       }},
+       },
+       true},
       {"quit", [](Parser& p) { return p.argc(0, 0, "quit"); }, nullptr,
        [](S& s, C) {
          s.quit_ = true;
@@ -530,7 +539,8 @@ const std::vector<Verb>& ScriptPlayer::Verbs::table() {
            s.engine_.spawn(*t, c.point, glm::quat(1, 0, 0, 0));
          }
          return true;
-       }},
+       },
+       true},
       {"move",
        [](Parser& p) {
          ScriptCommand& c = p.c;
@@ -557,7 +567,8 @@ const std::vector<Verb>& ScriptPlayer::Verbs::table() {
          }
          o->transform().setPosition(at);
          return true;
-       }},
+       },
+       true},
       {"where", [](Parser& p) { return p.argc(1, 1, "where SELECTOR"); }, nullptr,
        [](S& s, C c) {
          auto found = select(s.engine_, c.args[0]);
@@ -567,7 +578,8 @@ const std::vector<Verb>& ScriptPlayer::Verbs::table() {
            Log::get().write("where: ", o->path(), " ", at.x, " ", at.y, " ", at.z);
          }
          return true;
-       }},
+       },
+       true},
       {"screenshot", [](Parser& p) { return p.argc(1, 1, "screenshot FILE"); },
        [](C c, bool headless) {
          return headless ? "script:" + std::to_string(c.line) + ": screenshot needs a window; this run is --headless"
@@ -749,24 +761,14 @@ GameObject* ScriptPlayer::one(const ScriptCommand& c, const std::string& sel) {
 }
 
 bool ScriptPlayer::exec(const ScriptCommand& c) {
-  const std::string& name = c.verb;
-  // What acts on the scene goes into a recording as written; input is heard through the feed.
-  if (recorder_ && (name == "click" || name == "call" || name == "uirect" || name == "where" || name == "spawn" ||
-                    name == "move" || name == "ad" || name == "setting" || name == "bind" || name == "pad")) {
-    std::string text = name;
+  const Verb* v = Verbs::find(c.verb);
+  if (recorder_ && v && v->recordAsWritten) {
+    std::string text = c.verb;
     for (const std::string& a : c.args) text += " " + a;
     recorder_->command(text);
   }
-  const Verb* v = Verbs::find(c.verb);
   return v ? v->play(*this, c) : fail(c, "unknown command \"" + c.verb + "\"");
 }
-
-namespace {
-bool levelPlays() {
-  Engine* e = Engine::currentOrNull();
-  return TouchControlRig::anyShown() && e && e->time.timeScale > 0;
-}
-}  // namespace
 
 void ScriptPlayer::padEvent(const ScriptCommand& c, bool down) {
   SDL_Event e{};
@@ -778,7 +780,7 @@ void ScriptPlayer::padEvent(const ScriptCommand& c, bool down) {
     e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
     e.cbutton.button = static_cast<Uint8>(c.button);
   }
-  pad_.handle(e, feed_.input(), feed_.touch(), UiPointer::current(), levelPlays());
+  pad_.handle(e, feed_.input(), feed_.touch(), UiPointer::current(), TouchControlRig::levelPlays());
 }
 
 bool ScriptPlayer::beforeFrame(double dt) {

@@ -36,16 +36,23 @@ void LevelSelection::Start() {
   if (p.UnlockedAll() == 1) return;
   for (int k = 0; k < BtnLevels.Length(); ++k) {
     const bool open = k < p.LevelUnlock();
-    BtnLevels[k]->SetActive(open);
-    BtnLocked[k]->SetActive(!open);
-    BtnVideo[k]->SetActive(false);
+    showLevel(k, open);
     if (open) VideoPosition = k + 1;
   }
-  // Only the first locked level offers a video instead of its lock.
-  if (VideoPosition >= 0 && VideoPosition < BtnLevels.Length()) {
-    BtnLocked[VideoPosition]->SetActive(false);
-    BtnVideo[VideoPosition]->SetActive(true);
-  }
+  offerVideo();
+}
+
+void LevelSelection::showLevel(int k, bool open) {
+  BtnLevels[k]->SetActive(open);
+  BtnLocked[k]->SetActive(!open);
+  BtnVideo[k]->SetActive(false);
+}
+
+// Only the first locked level offers a video instead of its lock.
+void LevelSelection::offerVideo() {
+  if (VideoPosition < 0 || VideoPosition >= BtnLevels.Length()) return;
+  BtnLocked[VideoPosition]->SetActive(false);
+  BtnVideo[VideoPosition]->SetActive(true);
 }
 
 void LevelSelection::Update() {
@@ -81,25 +88,16 @@ void LevelSelection::btn_back() {
 }
 
 void LevelSelection::UnlockedLevels() {
-  for (int k = 0; k < BtnLevels.Length(); ++k) {
-    BtnLevels[k]->SetActive(true);
-    BtnLocked[k]->SetActive(false);
-    BtnVideo[k]->SetActive(false);
-  }
+  for (int k = 0; k < BtnLevels.Length(); ++k) showLevel(k, true);
 }
 
 void LevelSelection::RewardedLevelSuccess() {
   Preferences& p = Preferences::Instance();
   if (VideoPosition < 0 || VideoPosition >= BtnLevels.Length() || p.LevelUnlock() > VideoPosition) return;
   p.LevelUnlock(VideoPosition + 1);
-  BtnLevels[VideoPosition]->SetActive(true);
-  BtnLocked[VideoPosition]->SetActive(false);
-  BtnVideo[VideoPosition]->SetActive(false);
-  // The next locked level, if any, now offers its video.
-  if (++VideoPosition < BtnLevels.Length()) {
-    BtnLocked[VideoPosition]->SetActive(false);
-    BtnVideo[VideoPosition]->SetActive(true);
-  }
+  // Only this level changes: the rest keep whatever they show.
+  showLevel(VideoPosition++, true);
+  offerVideo();
 }
 
 void LevelSelection::PlaySound() {

@@ -57,6 +57,8 @@ class LevelSelection : public Component {
   int videoPosition() const { return VideoPosition; }
 
  private:
+  void showLevel(int k, bool open);
+  void offerVideo();
   Routine wait();
 };
 

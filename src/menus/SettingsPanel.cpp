@@ -1,6 +1,5 @@
 #include "menus/SettingsPanel.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "platform/input/player_settings.h"
@@ -63,23 +62,13 @@ std::string SettingRow::shown(const std::string& setting, int v) {
 
 void SettingRow::Down() {
   PlayerSettings& s = PlayerSettings::get();
-  const SettingInfo* info = PlayerSettings::find(setting);
-  if (!info) throw StopHandler("no setting \"" + setting + "\"");
-  std::string err;
-  if (step > 0) {
-    err = s.step(setting, -step);
-  } else {
-    // The previous choice: one step back round the cycle.
-    const int n = info->choices.empty() ? info->hi - info->lo + 1 : static_cast<int>(info->choices.size());
-    for (int i = 0; i + 1 < n && err.empty(); ++i) err = s.cycle(setting);
-  }
+  const std::string err = step > 0 ? s.step(setting, -step) : s.cycle(setting, -1);
   if (!err.empty()) throw StopHandler(err);
   changed();
 }
 
 void SettingRow::Up() {
   PlayerSettings& s = PlayerSettings::get();
-  if (!PlayerSettings::find(setting)) throw StopHandler("no setting \"" + setting + "\"");
   const std::string err = step > 0 ? s.step(setting, step) : s.cycle(setting);
   if (!err.empty()) throw StopHandler(err);
   changed();

@@ -59,7 +59,6 @@ class KeyRow : public Component {
 
   void Listen();
   void Update() override;
-  bool listening() const { return listening_; }
   // Whether any row is waiting for a key (or the back key just cancelled one),
   // so the back key cancels the wait alone.
   static bool anyListening();

@@ -162,10 +162,10 @@ void Gamepads::button(int b, bool down, InputState& in, TouchControls& touch, Ui
 void Gamepads::frame(InputState& in, TouchControls& touch) {
   const bool look = rx_ != 0 || ry_ != 0;
   if (!look && !lookWasOn_) return;
-  const PlayerSettings& s = PlayerSettings::get();
-  const float k = kLookPerFrame * s.fraction("mouseSensitivity");
+  const PlayerSettings::Look gain = PlayerSettings::get().look(false);
+  const float k = kLookPerFrame * gain.sensitivity;
   const float x = rx_ * k;
-  const float y = -ry_ * k * (s.value("mouseInvertY") ? -1.0f : 1.0f);  // up is positive
+  const float y = -ry_ * k * gain.ySign;  // up is positive
   in.setPointerAxis("Mouse X", x);
   in.setPointerAxis("Mouse Y", y);
   touch.setAxis("Mouse X", x);

@@ -42,7 +42,7 @@ class Gamepads {
   bool opened_ = false;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
   float lx_ = 0, ly_ = 0, rx_ = 0, ry_ = 0;
-  bool leftMoved_ = false, lookWasOn_ = false;
+  bool lookWasOn_ = false;
   bool aim_ = false, draw_ = false;
 };
 

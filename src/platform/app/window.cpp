@@ -28,6 +28,12 @@ struct Attempt {
   int major, minor;
 };
 
+// Adaptive sync where the driver has it, else plain vsync; a driver with neither just runs free.
+void setSwapInterval(bool on) {
+  if (on && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+  if (!on) SDL_GL_SetSwapInterval(0);
+}
+
 }  // namespace
 
 Key keyFromSdl(SDL_Keycode code) {
@@ -149,9 +155,7 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& o, std::string
     err = "cannot open a window with an OpenGL context: " + reasons;
     return nullptr;  // the destructor closes the video subsystem again
   }
-  // Adaptive sync where the driver has it, else plain vsync; a driver with neither just runs free.
-  if (o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
-  if (!o.vsync) SDL_GL_SetSwapInterval(0);
+  setSwapInterval(o.vsync);
   w->gamepads_.open();
   return w;
 }
@@ -319,10 +323,10 @@ bool GameWindow::pumpEvents(InputFeed& feed) {
   // Motion is per frame: a still pointer reads 0 once, then the axes are left
   // alone, so a script's axis values stand in a windowed run.
   if (moved || movedLastFrame_) {
-    const PlayerSettings& ps = PlayerSettings::get();
-    const float k = kPointerScale * ps.fraction("mouseSensitivity");
+    const PlayerSettings::Look gain = PlayerSettings::get().look(false);
+    const float k = kPointerScale * gain.sensitivity;
     feed.axis("Mouse X", dx * k);
-    feed.axis("Mouse Y", -dy * k * (ps.value("mouseInvertY") ? -1.0f : 1.0f));  // up is positive
+    feed.axis("Mouse Y", -dy * k * gain.ySign);  // up is positive
   }
   movedLastFrame_ = moved;
   gamepads_.frame(feed.input(), touch);
@@ -338,9 +342,7 @@ void GameWindow::applySettings() {
     fullscreen_ = fs;
   }
   if (vs != vsync_) {
-    // Adaptive sync where the driver has it, else plain vsync; a driver with neither just runs free.
-    if (vs && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
-    if (!vs) SDL_GL_SetSwapInterval(0);
+    setSwapInterval(vs != 0);
     vsync_ = vs;
   }
 }

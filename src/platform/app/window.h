@@ -71,8 +71,6 @@ class GameWindow {
   void updatePointerCapture(bool wanted, InputFeed& feed);
   bool pointerCaptured() const { return captured_; }
 
-  const Gamepads& gamepads() const { return gamepads_; }
-
   // Follows the player's display settings: fullscreen and vsync.
   void applySettings();
 

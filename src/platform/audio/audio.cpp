@@ -66,14 +66,24 @@ struct Audio::Mixer {
   std::vector<Channel> channels;
 
   ~Mixer() {
-    Mix_HaltMusic();
-    if (music) Mix_FreeMusic(music);
+    dropMusic();
     Mix_HaltChannel(-1);
     for (auto& [name, c] : chunks)
       if (c) Mix_FreeChunk(c);
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  void dropMusic() {
+    Mix_HaltMusic();
+    if (music) Mix_FreeMusic(music);
+    music = nullptr;
+  }
+
+  // A level from 0 to 1 in the mixer's steps.
+  static int mixVolume(float level) {
+    return static_cast<int>(std::lround(std::clamp(level, 0.0f, 1.0f) * MIX_MAX_VOLUME));
   }
 
   // Decoded once; a missing or unreadable file is reported once and then stays silent.
@@ -105,13 +115,14 @@ struct Audio::Mixer {
     return cams.empty() ? nullptr : &cams.front()->gameObject().transform();
   }
 
-  static void place(int ch, const AudioSource& src, float volume, const Transform* ear) {
+  // `effects`: the player's effects volume, read once by the caller for all its channels.
+  static void place(int ch, const AudioSource& src, float volume, const Transform* ear, float effects) {
     SpatialMix m;
     const bool flat = !ear || src.gameObject().GetComponentInParent<Canvas>();
     if (!flat)
       m = spatialMix(ear->position(), ear->right(), src.gameObject().transform().position(), src.minDistance,
                      src.maxDistance, src.spatialBlend);
-    const float level = std::clamp(volume, 0.0f, 1.0f) * m.gain * PlayerSettings::get().fraction("effectsVolume");
+    const float level = std::clamp(volume, 0.0f, 1.0f) * m.gain * effects;
     Mix_Volume(ch, static_cast<int>(std::lround(level * MIX_MAX_VOLUME)));
     Mix_SetPanning(ch, static_cast<Uint8>(std::lround(m.left * 255)), static_cast<Uint8>(std::lround(m.right * 255)));
   }
@@ -156,7 +167,8 @@ void Audio::play(AudioSource& src, const std::string& clip, bool oneShot) {
   if (held) Mix_Pause(ch);
   if (static_cast<std::size_t>(ch) >= mixer_->channels.size()) mixer_->channels.resize(ch + 1);
   mixer_->channels[ch] = {Ref<AudioSource>(&src), src.volume, oneShot, src.ignoreListenerPause};
-  Mixer::place(ch, src, src.volume, Engine::currentOrNull() ? Mixer::listener(*Engine::currentOrNull()) : nullptr);
+  Mixer::place(ch, src, src.volume, Engine::currentOrNull() ? Mixer::listener(*Engine::currentOrNull()) : nullptr,
+               PlayerSettings::get().fraction("effectsVolume"));
 }
 
 void Audio::stop(AudioSource& src) {
@@ -191,9 +203,7 @@ void Audio::playMusic(const std::string& clip) {
   if (clip == music_) return;
   music_ = clip;
   if (!mixer_) return;
-  Mix_HaltMusic();
-  if (mixer_->music) Mix_FreeMusic(mixer_->music);
-  mixer_->music = nullptr;
+  mixer_->dropMusic();
   std::error_code ec;
   for (const char* ext : {".ogg", ".wav"}) {
     const std::string path = mixer_->dir + "/" + clip + ext;
@@ -222,9 +232,7 @@ void Audio::stopMusic(const std::string& clip) {
   if (clip != music_) return;
   music_.clear();
   if (!mixer_) return;
-  Mix_HaltMusic();
-  if (mixer_->music) Mix_FreeMusic(mixer_->music);
-  mixer_->music = nullptr;
+  mixer_->dropMusic();
 }
 
 void Audio::setDucked(bool on) {
@@ -235,7 +243,7 @@ void Audio::setDucked(bool on) {
 void Audio::applyMusicState() {
   if (!mixer_ || !mixer_->music) return;
   const float level = PlayerSettings::get().fraction("musicVolume") * (ducked_ ? kDuckedMusic : 1.0f);
-  const int v = static_cast<int>(std::lround(std::clamp(level, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+  const int v = Mixer::mixVolume(level);
   if (v != mixer_->lastMusicVolume) {
     Mix_VolumeMusic(v);
     mixer_->lastMusicVolume = v;
@@ -261,7 +269,7 @@ void Audio::playTestTone(bool music) {
   mixer_->channels[ch].ignorePause = true;  // heard on a paused level's settings too
   mixer_->channels[ch].sourceless = true;
   const float level = PlayerSettings::get().fraction(music ? "musicVolume" : "effectsVolume");
-  Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(level, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+  Mix_Volume(ch, Mixer::mixVolume(level));
   Mix_SetPanning(ch, 255, 255);
 }
 
@@ -324,6 +332,7 @@ void Audio::update(Engine& engine) {
   if (!mixer_) return;
   applyMusicState();
   const Transform* ear = Mixer::listener(engine);
+  const float effects = PlayerSettings::get().fraction("effectsVolume");
   for (std::size_t i = 0; i < mixer_->channels.size(); ++i) {
     auto& c = mixer_->channels[i];
     const int ch = static_cast<int>(i);
@@ -339,7 +348,7 @@ void Audio::update(Engine& engine) {
       c = {};
       continue;
     }
-    Mixer::place(ch, *src, c.oneShot ? c.volume : src->volume, ear);
+    Mixer::place(ch, *src, c.oneShot ? c.volume : src->volume, ear, effects);
   }
 }
 

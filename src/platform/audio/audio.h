@@ -95,7 +95,6 @@ class Audio {
   // music log the same. Headless runs only remember the name.
   void playMusic(const std::string& clip);
   void stopMusic(const std::string& clip);  // only if that track is the one playing
-  const std::string& music() const { return music_; }
   // Once a loop of the runner, also while no frame of the game runs.
   void setDucked(bool on);
   // A short tone at the music or the effects volume, so a player hears the new level.

@@ -63,7 +63,6 @@ void PlayerSettings::reset() {
   for (std::size_t i = 0; i < bindings_.size(); ++i) bindings_[i] = static_cast<Key>(i);
   store_ = {};
   stored_ = false;
-  ++changes_;
   applyBindings();
 }
 
@@ -72,6 +71,11 @@ int PlayerSettings::value(std::string_view name) const {
   for (std::size_t i = 0; i < list.size(); ++i)
     if (name == list[i].name) return values_[i];
   return 0;
+}
+
+PlayerSettings::Look PlayerSettings::look(bool touch) const {
+  return {fraction(touch ? "touchSensitivity" : "mouseSensitivity"),
+          value(touch ? "touchInvertY" : "mouseInvertY") ? -1.0f : 1.0f};
 }
 
 namespace {
@@ -95,7 +99,6 @@ std::string PlayerSettings::set(std::string_view name, int v) {
   const std::size_t i = static_cast<std::size_t>(s - all().data());
   if (values_[i] == v) return "";
   values_[i] = v;
-  ++changes_;
   if (stored_) {
     store_.setInt(kPrefix + s->name, v);
     store_.save();
@@ -103,16 +106,19 @@ std::string PlayerSettings::set(std::string_view name, int v) {
   return "";
 }
 
-std::string PlayerSettings::cycle(std::string_view name) {
+std::string PlayerSettings::cycle(std::string_view name, int dir) {
   const SettingInfo* s = find(name);
   if (!s) return "no setting \"" + std::string(name) + "\"";
   const int now = value(name);
   if (!s->choices.empty()) {
+    const int n = static_cast<int>(s->choices.size());
     auto it = std::find(s->choices.begin(), s->choices.end(), now);
-    const std::size_t at = it == s->choices.end() ? 0 : static_cast<std::size_t>(it - s->choices.begin()) + 1;
-    return set(name, s->choices[at % s->choices.size()]);
+    // A value off the list counts as just before the first choice.
+    const int at = it == s->choices.end() ? -1 : static_cast<int>(it - s->choices.begin());
+    return set(name, s->choices[static_cast<std::size_t>(((at + dir) % n + n) % n)]);
   }
-  return set(name, now >= s->hi ? s->lo : now + 1);
+  if (dir > 0) return set(name, now >= s->hi ? s->lo : now + 1);
+  return set(name, now <= s->lo ? s->hi : now - 1);
 }
 
 std::string PlayerSettings::step(std::string_view name, int by) {
@@ -135,7 +141,6 @@ std::string PlayerSettings::bind(Key action, Key device) {
       if (stored_) store_.setText(kKeyPrefix + keyName(static_cast<Key>(i)), keyName(bindings_[i]));
     }
   bindings_[index(action)] = device;
-  ++changes_;
   applyBindings();
   if (stored_) {
     store_.setText(kKeyPrefix + keyName(action), keyName(device));
@@ -186,7 +191,6 @@ void PlayerSettings::load(Store store) {
     bindings_ = bindings;
   store_ = std::move(store);
   stored_ = true;
-  ++changes_;
   applyBindings();
 }
 

@@ -34,12 +34,20 @@ class PlayerSettings {
   int value(std::string_view name) const;
   // value / 100, for the settings given in percent.
   float fraction(std::string_view name) const { return static_cast<float>(value(name)) / 100.0f; }
+  // How a look source (the mouse and the right stick, or touch) scales its
+  // motion, and -1 on y when the player inverted it, so every source reads the
+  // same two settings the same way.
+  struct Look {
+    float sensitivity;
+    float ySign;
+  };
+  Look look(bool touch) const;
   // Sets, applies and saves. The error text for a name that is no setting or a
   // value it cannot take; empty when done.
   std::string set(std::string_view name, int v);
-  // The next allowed value after the current one (wrapping), or `step` added
-  // within the range (stopping at its ends).
-  std::string cycle(std::string_view name);
+  // The next allowed value after the current one, or before it for a negative
+  // `dir` (wrapping), or `step` added within the range (stopping at its ends).
+  std::string cycle(std::string_view name, int dir = 1);
   std::string step(std::string_view name, int step);
 
   // The device key that works the game's key `action` (itself unless rebound).
@@ -66,8 +74,6 @@ class PlayerSettings {
   void load(Store store);
   // Defaults, no store: as a fresh install.
   void reset();
-  // Counts every change, for those that rebuild something when one comes.
-  unsigned changes() const { return changes_; }
 
  private:
   PlayerSettings();
@@ -76,7 +82,6 @@ class PlayerSettings {
   std::array<Key, static_cast<std::size_t>(Key::Count)> bindings_{};
   Store store_;
   bool stored_ = false;
-  unsigned changes_ = 0;
 };
 
 }  // namespace ht

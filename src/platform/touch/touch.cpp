@@ -116,12 +116,12 @@ void TouchLookArea::fingerMove(TouchControls& t, glm::vec2 from, glm::vec2 to) {
   if (it == t.looks_.end()) it = t.looks_.emplace(horizontal, std::pair{vertical, TouchControls::Look{}}).first;
   it->second.first = vertical;
   TouchControls::Look& l = it->second.second;
-  const PlayerSettings& s = PlayerSettings::get();
-  const float k = scale * s.fraction("touchSensitivity");
+  const PlayerSettings::Look gain = PlayerSettings::get().look(true);
+  const float k = scale * gain.sensitivity;
   // However many moves a frame has, its motion is at most the screen's size.
   const float w = static_cast<float>(t.screenW_) * std::fabs(k), h = static_cast<float>(t.screenH_) * std::fabs(k);
   l.dx = std::clamp(l.dx + (to.x - from.x) * k, -w, w);
-  l.dy = std::clamp(l.dy + (from.y - to.y) * k * (s.value("touchInvertY") ? -1.0f : 1.0f), -h, h);  // up is positive
+  l.dy = std::clamp(l.dy + (from.y - to.y) * k * gain.ySign, -h, h);  // up is positive
   l.moved = true;
 }
 
@@ -172,6 +172,11 @@ int TouchControlRig::count() { return static_cast<int>(std::count_if(rigs().begi
 bool TouchControlRig::anyShown() {
   return std::any_of(rigs().begin(), rigs().end(),
                      [](const TouchControlRig* r) { return inScene(r) && r->isActiveAndEnabled(); });
+}
+
+bool TouchControlRig::levelPlays() {
+  const Engine* e = Engine::currentOrNull();
+  return anyShown() && e && e->time.timeScale > 0;
 }
 
 // ---- controls ----

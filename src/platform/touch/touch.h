@@ -185,6 +185,9 @@ class TouchControlRig : public Component {
   // Rigs that exist (in any state), and whether any is active and enabled.
   static int count();
   static bool anyShown();
+  // A level is playing: its controls are up and time moves. A gamepad's d-pad
+  // then attacks rather than moving the menu focus, for real pads and scripted ones alike.
+  static bool levelPlays();
 };
 
 // Drag from its centre: the offset over `radius` (reference pixels; 0 is half
