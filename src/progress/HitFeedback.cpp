@@ -32,7 +32,6 @@ void HitFeedback::Start() {
   if (Image* b = bar.get()) barColor_ = b->color;
   for (int i = 0; i < edges.Length(); ++i)
     if (Image* e = edges[i].get()) e->color.w = 0;
-  started_ = true;
 }
 
 void HitFeedback::hit() {
@@ -48,7 +47,6 @@ void HitFeedback::hit() {
 }
 
 void HitFeedback::Update() {
-  if (!started_) Start();
   const float dt = Time::deltaTime();
   const float health = GameManager::PlayerHealth;
   // More than a few frames' drain at once is a blow; the steady drain is not.
