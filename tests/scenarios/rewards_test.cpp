@@ -45,12 +45,9 @@ TEST_P(Rewards, PayOnlyOnTheVideosReward) {
   ASSERT_EQ(run.status, 0) << run.err << run.out.substr(0, 2000);
   EXPECT_EQ(run.errorLines(), std::vector<std::string>{});
   const std::string prefs = readFile(d + "/data/prefs.json");
-  const auto lines = run.lines();
   const int mark = run.index(r.mark);
   ASSERT_GE(mark, 0);
-  int paid = -1;
-  for (int i = mark; i < static_cast<int>(lines.size()) && paid < 0; ++i)
-    if (lines[static_cast<std::size_t>(i)] == r.paidLine) paid = i;
+  const int paid = run.indexFrom(r.paidLine, mark);
   if (r.paid) {
     const int reward = run.index("trace: ads rewarded reward", true);
     ASSERT_GE(reward, 0);

@@ -26,18 +26,14 @@ struct GameRun {
       if (l == line) return true;
     return false;
   }
+  // Lines of the log that start "error: ".
   std::vector<std::string> errorLines() const {
     std::vector<std::string> v;
     for (auto& l : lines())
       if (l.starts_with("error: ")) v.push_back(l);
     return v;
   }
-  // Lines of the log that start "error: ".
-  int errors() const {
-    int n = 0;
-    for (auto& l : lines()) n += l.starts_with("error: ");
-    return n;
-  }
+  int errors() const { return static_cast<int>(errorLines().size()); }
   int count(const std::string& line) const {
     int n = 0;
     for (auto& l : lines()) n += l == line;
@@ -48,6 +44,13 @@ struct GameRun {
     auto v = lines();
     for (std::size_t i = 0; i < v.size(); ++i)
       if (prefix ? v[i].rfind(line, 0) == 0 : v[i] == line) return static_cast<int>(i);
+    return -1;
+  }
+  // The first line at or after `from` equal to `line`, -1 if none.
+  int indexFrom(const std::string& line, int from) const {
+    auto v = lines();
+    for (std::size_t i = from < 0 ? v.size() : static_cast<std::size_t>(from); i < v.size(); ++i)
+      if (v[i] == line) return static_cast<int>(i);
     return -1;
   }
 };
