@@ -83,9 +83,8 @@ TEST_P(Pictures, MatchTheStoredPicture) {
       << "); the new picture is " << shot << "; if the change is intended, scripts/update-pictures";
 }
 
-// The saved progress of a player in the middle of level 3, or at the start of level 1.
+// The saved progress of a player in the middle of level 3.
 const char* const kLevel3 = R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})";
-const char* const kLevel1 = R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})";
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, Pictures,
@@ -106,15 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
                             "--scene Challenge", "frames 2\nspawn ColorBomb at #Enemy1\nframes 6\n"},
                     // The hero in a level: standing, mid-stride, and the limp body left where the
                     // enemies' kicks took the last of its health.
-                    Picture{"HeroStanding", kLevel1,
+                    Picture{"HeroStanding", kLevelOnePrefs,
                             "--scene Challenge", "frames 30\n"},
-                    Picture{"HeroWalking", kLevel1,
+                    Picture{"HeroWalking", kLevelOnePrefs,
                             "--scene Challenge", "frames 30\naxis Vertical 1\nwait 0.65\n"},
                     Picture{"HeroRagdoll", kLevel3,
                             "--scene Challenge", "frames 1450\n"},
                     // High in the air after a climb, diving with the view turned down and
                     // swinging round: the body leans into the dive.
-                    Picture{"HeroFlying", kLevel1, "--scene Challenge",
+                    Picture{"HeroFlying", kLevelOnePrefs, "--scene Challenge",
                             "frames 30\npress Z\nwait 1\naxis Mouse Y 1\nwait 0.5\naxis Mouse Y 0\naxis Vertical 1\n"
                             "wait 1.2\naxis Mouse Y -1\nwait 0.5\naxis Mouse Y 0\naxis Vertical 0\naxis Mouse X 1\n"
                             "wait 0.3\n"},

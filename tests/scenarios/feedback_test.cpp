@@ -45,7 +45,7 @@ struct Played {
 
 // A windowed level at a fixed frame time; shots are taken every 3 frames after `place`.
 Played play(const std::string& d, const std::string& place, int shots) {
-  writeFile(d + "/data/prefs.json", R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})");
+  writeFile(d + "/data/prefs.json", kLevelOnePrefs);
   std::ostringstream s;
   s << "frames 30\nscreenshot " << d << "/full.png\nframes 2\n" << place << "\n";
   for (int i = 0; i < shots; ++i) s << "frames 3\nscreenshot " << d << "/shot" << i << ".png\n";

@@ -86,7 +86,7 @@ TEST(PausedTaps, ABombOrderedWhilePausedDoesNothingAfterTheResume) {
   for (const Case& c : {Case{"tap", "touch down 3 128 382\nframes 2\ntouch up 3\n"}, Case{"key", "press P\nframes 2\n"}}) {
     SCOPED_TRACE(c.name);
     std::string d = freshDir(std::string("paused-") + c.name);
-    writeFile(d + "/data/prefs.json", R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})");
+    writeFile(d + "/data/prefs.json", kLevelOnePrefs);
     GameRun run = runGame(d, "--trace --scene Challenge",
                           "frames 5\nclick CanvasGamePLay/GamePlayPanel/BtnPause\nframes 2\n" + std::string(c.bomb) +
                               "frames 2\nclick CanvasGamePLay/PausePanel/BtnResume\nwait 2\n" + c.bomb + "wait 2\n");

@@ -95,6 +95,9 @@ inline void writeFile(const std::string& path, const std::string& text) {
   std::ofstream(path) << text;
 }
 
+// The save of a player at the start of level 1 with the first character, past the rating prompt.
+inline constexpr const char* kLevelOnePrefs = R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})";
+
 // The save folder of a run that starts on a challenge level (1 when none) with the first character.
 inline void writeStartPrefs(const std::string& dir, int level) {
   writeFile(dir + "/data/prefs.json", "{\"level\": " + std::to_string(level > 0 ? level : 1) + ", \"itemselected\": 1}");

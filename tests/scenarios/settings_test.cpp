@@ -20,8 +20,6 @@ using namespace ht::test;
 
 namespace {
 
-const char* kLevelOne = R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})";
-
 // "uirect: PATH X Y W H" as numbers.
 std::array<float, 4> rectOf(const GameRun& run, const std::string& path, int nth = 0) {
   const std::string head = "uirect: " + path + " ";
@@ -108,7 +106,7 @@ TEST(Settings, BadSettingsInAScriptOrTheSaveFileAreNamed) {
 // as large as the player asks; a finger works them where they are drawn.
 TEST(Settings, LeftHandedControlsAreMirroredAndSizedAndWorkWhereTheyAre) {
   std::string d = freshDir("settings-left-hand");
-  writeFile(d + "/data/prefs.json", kLevelOne);
+  writeFile(d + "/data/prefs.json", kLevelOnePrefs);
   GameRun run = runGame(d, "--scene Challenge",
                         "frames 3\nuirect TouchControls/MoveStick\nuirect TouchControls/JumpButton\n"
                         "setting leftHanded 1\nsetting touchSize 140\nframes 1\n"
@@ -178,7 +176,7 @@ TEST(Settings, TheVolumesSetWhatTheRecordingHoldsOfTheMusicAndTheEffects) {
   for (int i = 0; i < kCases; ++i) {
     const Case& c = cases[i];
     const std::string d = freshDir("settings-volume-" + std::to_string(i));
-    writeFile(d + "/data/prefs.json", kLevelOne);
+    writeFile(d + "/data/prefs.json", kLevelOnePrefs);
     writeFile(d + "/script.txt", "setting musicVolume " + std::to_string(c.music) + "\nsetting effectsVolume " +
                                      std::to_string(c.effects) + "\n" + c.first +
                                      "frames 30\nspawn ColorBomb at #Enemy1\nwait 1.5\n");
@@ -299,7 +297,7 @@ TEST(Gamepad, DrivesTheMenusAndALevel) {
   EXPECT_GT(menu.index("trace: hidden Canvas/HelpPanel"), help) << "the focus found the help panel's Back";
 
   std::string l = freshDir("gamepad-level");
-  writeFile(l + "/data/prefs.json", kLevelOne);
+  writeFile(l + "/data/prefs.json", kLevelOnePrefs);
   GameRun level = runGame(l, "--trace --scene Challenge",
                           "frames 5\npad dpright press\nwait 1\npad start press\nframes 2\n"
                           "pad dpdown press\nframes 1\npad dpdown press\nframes 1\npad a press\nframes 2\n");
