@@ -50,13 +50,9 @@ Played play(const std::string& d, const std::string& place, int shots) {
   s << "frames 30\nscreenshot " << d << "/full.png\nframes 2\n" << place << "\n";
   for (int i = 0; i < shots; ++i) s << "frames 3\nscreenshot " << d << "/shot" << i << ".png\n";
   s << "frames 2\n";
-  writeFile(d + "/script.txt", s.str());
   const std::string raw = d + "/out.raw";
-  std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " " +
-                    std::string(HT_BIN) + " --window 320x180 --dt 0.0166667 --trace --scene Challenge --data-dir " +
-                    d + "/data --script " + d + "/script.txt --log " + d + "/out.txt 2>" + d + "/err.txt";
-  const int rc = std::system(cmd.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, readFile(d + "/out.txt"), measure(raw)};
+  GameRun run = runGame(d, "--window 320x180 --dt 0.0166667 --trace --scene Challenge", s.str(), true, raw);
+  return {run.status, run.out, measure(raw)};
 }
 
 TEST(HitFeedback, AKickIsHeardAndFlashesTheEdgesAndFullHealthShowsNoFrame) {

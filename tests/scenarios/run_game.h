@@ -112,10 +112,12 @@ inline std::string readFile(const std::string& path) {
 
 // args are passed as written (no shell quoting is needed for our paths).
 // A windowed run draws on SDL's offscreen driver and mixes into SDL's dummy
-// sound device, so it needs neither a display nor a sound card.
+// sound device, so it needs neither a display nor a sound card; given a
+// soundFile, it mixes into SDL's disk driver instead, which records there.
 inline GameRun runGame(const std::string& dir, const std::string& args, const std::string& script = "",
-                       bool windowed = false) {
-  std::string cmd = windowed ? "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(HT_BIN) + " --log - --data-dir " + dir + "/data " + args
+                       bool windowed = false, const std::string& soundFile = "") {
+  const std::string sound = soundFile.empty() ? "SDL_AUDIODRIVER=dummy " : "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + soundFile + " ";
+  std::string cmd = windowed ? "SDL_VIDEODRIVER=offscreen " + sound + std::string(HT_BIN) + " --log - --data-dir " + dir + "/data " + args
                              : std::string(HT_BIN) + " --headless --data-dir " + dir + "/data " + args;
   if (!script.empty()) {
     writeFile(dir + "/script.txt", script);

@@ -9,7 +9,6 @@
 #include <sstream>
 #include <string>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -177,14 +176,13 @@ TEST(Settings, TheVolumesSetWhatTheRecordingHoldsOfTheMusicAndTheEffects) {
     const Case& c = cases[i];
     const std::string d = freshDir("settings-volume-" + std::to_string(i));
     writeFile(d + "/data/prefs.json", kLevelOnePrefs);
-    writeFile(d + "/script.txt", "setting musicVolume " + std::to_string(c.music) + "\nsetting effectsVolume " +
-                                     std::to_string(c.effects) + "\n" + c.first +
-                                     "frames 30\nspawn ColorBomb at #Enemy1\nwait 1.5\n");
     const std::string raw = d + "/out.raw";
-    const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " " +
-                            std::string(HT_BIN) + " --window 320x180 --scene Challenge --data-dir " + d +
-                            "/data --script " + d + "/script.txt >" + d + "/out.txt 2>" + d + "/err.txt";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(d + "/err.txt");
+    const GameRun run = runGame(d, "--window 320x180 --scene Challenge",
+                                "setting musicVolume " + std::to_string(c.music) + "\nsetting effectsVolume " +
+                                    std::to_string(c.effects) + "\n" + c.first +
+                                    "frames 30\nspawn ColorBomb at #Enemy1\nwait 1.5\n",
+                                true, raw);
+    ASSERT_EQ(run.status, 0) << run.err;
     const Recording whole = measure(raw);
     level[i] = whole.meanSquare;
     energy[i] = whole.energy();
