@@ -2,13 +2,12 @@
 // driver, at a fixed frame time, compared with the stored ones in tests/pictures.
 // After an intended change to what is drawn, scripts/update-pictures rewrites them.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 
 #include "scenarios/run_game.h"
+#include "scenarios/screenshot.h"
 
 namespace ht::test {
 namespace {
@@ -18,18 +17,6 @@ namespace {
 constexpr int kChannelTolerance = 8;
 constexpr double kPixelsAllowedOff = 0.01;
 constexpr const char* kPictureWindow = "--window 480x270 --dt 0.0166667";
-
-struct Image {
-  int w = 0, h = 0;
-  std::unique_ptr<unsigned char, void (*)(void*)> px{nullptr, stbi_image_free};
-};
-
-Image load(const std::string& path) {
-  Image im;
-  int n = 0;
-  im.px.reset(stbi_load(path.c_str(), &im.w, &im.h, &n, 4));
-  return im;
-}
 
 bool updating() {
   const char* u = std::getenv("HT_UPDATE_PICTURES");

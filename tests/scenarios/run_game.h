@@ -1,5 +1,7 @@
 #pragma once
 // Runs the real herotrials binary headless, the way outside checks do.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -67,6 +69,20 @@ inline std::vector<std::array<float, 3>> positions(const GameRun& run, const std
     out.push_back(p);
   }
   return out;
+}
+
+// The nth "uirect: PATH X Y W H" line of the run as numbers.
+inline std::array<float, 4> rectOf(const GameRun& run, const std::string& path, int nth = 0) {
+  const std::string head = "uirect: " + path + " ";
+  for (auto& l : run.lines()) {
+    if (l.rfind(head, 0) != 0 || nth-- > 0) continue;
+    std::istringstream in(l.substr(head.size()));
+    std::array<float, 4> r{};
+    if (!(in >> r[0] >> r[1] >> r[2] >> r[3])) ADD_FAILURE() << "no four numbers in " << l;
+    return r;
+  }
+  ADD_FAILURE() << "no " << head << "line";
+  return {};
 }
 
 // A parameterised case as gtest prints it, for its folder and its test's name.

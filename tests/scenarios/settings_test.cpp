@@ -1,7 +1,6 @@
 // End-to-end: the player's settings, driven as a script or a player drives them,
 // kept across runs, and their effects on what the game does.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <array>
@@ -10,28 +9,14 @@
 #include <string>
 
 #include <filesystem>
-#include <memory>
 
 #include "audio_disk.h"
 #include "scenarios/run_game.h"
+#include "scenarios/screenshot.h"
 
 using namespace ht::test;
 
 namespace {
-
-// "uirect: PATH X Y W H" as numbers.
-std::array<float, 4> rectOf(const GameRun& run, const std::string& path, int nth = 0) {
-  const std::string head = "uirect: " + path + " ";
-  for (auto& l : run.lines()) {
-    if (l.rfind(head, 0) != 0 || nth-- > 0) continue;
-    std::istringstream in(l.substr(head.size()));
-    std::array<float, 4> r{};
-    in >> r[0] >> r[1] >> r[2] >> r[3];
-    return r;
-  }
-  ADD_FAILURE() << "no " << head << "line";
-  return {};
-}
 
 struct Row {
   const char* setting;
@@ -229,10 +214,10 @@ TEST(Settings, TheFrameCapSetsTheShortestFrameTimeInStats) {
 // The box around the near-white pixels (the menus' letters) of a screenshot
 // within r grown by `around` on each side: x0, y0, x1, y1; empty when none.
 std::array<int, 4> inkBox(const std::string& png, const std::array<float, 4>& r, int around) {
-  int w = 0, h = 0, n = 0;
-  std::unique_ptr<unsigned char, void (*)(void*)> px(stbi_load(png.c_str(), &w, &h, &n, 4), stbi_image_free);
+  const Image im = load(png);
+  const int w = im.w, h = im.h;
   std::array<int, 4> box{w, h, -1, -1};
-  if (!px) {
+  if (!im.px) {
     ADD_FAILURE() << "no screenshot " << png;
     return box;
   }
@@ -240,7 +225,7 @@ std::array<int, 4> inkBox(const std::string& png, const std::array<float, 4>& r,
   const int y0 = std::max(0, static_cast<int>(r[1]) - around), y1 = std::min(h, static_cast<int>(r[1] + r[3]) + around);
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
-      const unsigned char* p = px.get() + (static_cast<std::size_t>(y) * w + x) * 4;
+      const unsigned char* p = im.at(x, y);
       if (std::min({p[0], p[1], p[2]}) < 235) continue;
       box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
     }
