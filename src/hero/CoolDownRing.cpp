@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "hero/HeroCtrl.h"
-#include "platform/input/input.h"
-#include "platform/touch/touch.h"
 
 namespace ht {
 
@@ -21,9 +19,8 @@ void CoolDownRing::Start() {
 }
 
 void CoolDownRing::Update() {
-  Key k{};
   // The press and the hero's start of the attack may fall in neighbouring frames.
-  if (keyFromName(key, k) && CrossInput::GetKeyDown(k)) pressedFrame_ = Time::frameCount();
+  if (CrossInput::GetKeyDown(key.key)) pressedFrame_ = Time::frameCount();
   GameObject* hero = FindWithTag("Player");
   HeroCtrl* h = hero ? hero->GetComponent<HeroCtrl>() : nullptr;
   const bool busy = h && !h->AttackCallingOne;

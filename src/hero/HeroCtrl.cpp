@@ -178,38 +178,37 @@ void HeroCtrl::LateUpdate() { bodyPitchStep(); }
 
 void HeroCtrl::sampleInput() {
   using namespace CrossInput;
+  // A paused level takes no orders: a key pressed behind the pause panel would
+  // act on the resume. Held reads stay as they are.
+  const bool live = Time::timeScale() != 0;
+  auto keyDown = [live](Key k) { return GetKeyDown(k) && live; };
+  auto mouseDown = [live](int b) { return GetMouseButtonDown(b) && live; };
   doLShift = GetKey(Key::LeftShift);
   mX = doLShift ? 0.0f : GetAxis("Mouse X");
   h = GetAxis("Horizontal");
   v = GetAxis("Vertical");
-  doJumpDown = GetButtonDown("Jump");
-  doAtk1Down = GetMouseButtonDown(0);
+  doJumpDown = GetButtonDown("Jump") && live;
+  doAtk1Down = mouseDown(0);
   doAtk1 = GetMouseButton(0);
-  doAtk2Down = GetMouseButtonDown(1);
+  doAtk2Down = mouseDown(1);
   doAtk2 = GetMouseButton(1);
-  doFwd = GetKeyDown(Key::W);
-  doBack = GetKeyDown(Key::S);
-  doLeft = GetKeyDown(Key::A);
-  doRight = GetKeyDown(Key::D);
-  doNextWeapon = GetKeyDown(Key::Q);
-  doCombat = GetKeyDown(Key::C);
-  doFly = GetKeyDown(Key::Z);
-  doClimb = GetKeyDown(Key::E);
-  doWalk = GetKeyDown(Key::X);
-  doSprint = GetKeyDown(Key::LeftShift);
-  doSneak = GetKeyDown(Key::V);
-  doDance1 = GetKeyDown(Key::H);
-  doDance2 = GetKeyDown(Key::J);
-  doDance3 = GetKeyDown(Key::K);
-  doPullLever = GetKeyDown(Key::L);
-  doPushButton = GetKeyDown(Key::P);
-  doThrow = GetKeyDown(Key::G);
-  // A paused level takes no orders: a key pressed behind the pause panel would act on the resume.
-  if (Time::timeScale() == 0) {
-    doJumpDown = doAtk1Down = doAtk2Down = false;
-    doFwd = doBack = doLeft = doRight = doNextWeapon = doCombat = doFly = doClimb = false;
-    doWalk = doSprint = doSneak = doDance1 = doDance2 = doDance3 = doPullLever = doPushButton = doThrow = false;
-  }
+  doFwd = keyDown(Key::W);
+  doBack = keyDown(Key::S);
+  doLeft = keyDown(Key::A);
+  doRight = keyDown(Key::D);
+  doNextWeapon = keyDown(Key::Q);
+  doCombat = keyDown(Key::C);
+  doFly = keyDown(Key::Z);
+  doClimb = keyDown(Key::E);
+  doWalk = keyDown(Key::X);
+  doSprint = keyDown(Key::LeftShift);
+  doSneak = keyDown(Key::V);
+  doDance1 = keyDown(Key::H);
+  doDance2 = keyDown(Key::J);
+  doDance3 = keyDown(Key::K);
+  doPullLever = keyDown(Key::L);
+  doPushButton = keyDown(Key::P);
+  doThrow = keyDown(Key::G);
 }
 
 void HeroCtrl::groundProbe() {

@@ -3,6 +3,7 @@
 // combat and ragdoll states, sharing its state through these fields. The
 // handlers live in one source file per subject (locomotion, combat, special
 // attacks, root motion and IK, ...).
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -251,6 +252,9 @@ class HeroCtrl : public Component {
   bool honoursWater(const Collider& c) const;
   // A body that stood up inside water swims: its entry came while it was limp.
   void enterWaterAround();
+  // The centres of the capsule seen as three spheres of its radius, standing
+  // at feet: its two end caps and its middle.
+  std::array<glm::vec3, 3> capsuleSpheres(glm::vec3 feet) const;
   void takeClimbHold();
   void freeTurn();
   void bodyPitchStep();

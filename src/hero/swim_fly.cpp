@@ -33,13 +33,16 @@ void HeroCtrl::OnTriggerEnter(Collider& c) {
   }
 }
 
-void HeroCtrl::enterWaterAround() {
-  // The capsule as three spheres: its two end caps and its middle.
-  const glm::vec3 centre = hero->position() + hero->up() * col->center.y;
+std::array<glm::vec3, 3> HeroCtrl::capsuleSpheres(glm::vec3 feet) const {
+  const glm::vec3 up = hero->up();
+  const glm::vec3 middle = feet + up * col->center.y;
   const float reach = std::max(0.0f, col->height * 0.5f - col->radius);
-  for (float along : {-reach, 0.0f, reach})
-    for (Collider* c : Physics::OverlapSphere(centre + hero->up() * along, col->radius, kAllLayers,
-                                              QueryTriggers::Collide)) {
+  return {middle - up * reach, middle, middle + up * reach};
+}
+
+void HeroCtrl::enterWaterAround() {
+  for (glm::vec3 at : capsuleSpheres(hero->position()))
+    for (Collider* c : Physics::OverlapSphere(at, col->radius, kAllLayers, QueryTriggers::Collide)) {
       if (baseState == BaseState::Swim) return;
       if (c && c->isTrigger && honoursWater(*c)) OnTriggerEnter(*c);
     }

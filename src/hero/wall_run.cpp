@@ -135,14 +135,10 @@ bool HeroCtrl::startPullUp() {
 }
 
 bool HeroCtrl::capsuleFits(glm::vec3 feet) const {
-  // The capsule as three spheres, a little slimmer than it is so that a wall
-  // it slides along does not count.
-  const glm::vec3 up = hero->up();
-  const glm::vec3 middle = feet + up * col->center.y;
+  // A little slimmer than the capsule so that a wall it slides along does not count.
   const float r = col->radius * 0.9f;
-  const float reach = std::max(0.0f, col->height * 0.5f - col->radius);
-  for (float along : {-reach, 0.0f, reach})
-    for (Collider* c : Physics::OverlapSphere(middle + up * along, r, groundLayers, QueryTriggers::Ignore))
+  for (glm::vec3 at : capsuleSpheres(feet))
+    for (Collider* c : Physics::OverlapSphere(at, r, groundLayers, QueryTriggers::Ignore))
       if (c && c->attachedRigidbody() != rb.get()) return false;
   return true;
 }

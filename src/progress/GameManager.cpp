@@ -62,7 +62,7 @@ void GameManager::describe(TypeBuilder<GameManager>& t) {
 void GameManager::Start() {
   Time::setTimeScale(1);
   AudioListener::setPause(false);
-  PlayerHealth = 10;
+  PlayerHealth = kFullHealth;
   TouchControls->SetActive(true);
   selectedPlayer = Preferences::Instance().Itemselected();
   Transform& player = Players[selectedPlayer - 1]->transform();
@@ -90,8 +90,8 @@ void GameManager::Update() {
   if (!gameOFF) {
     TotalCoins->setText(std::to_string(prefs.Coins()));
     Log::get().write("Player helth dec work properly", gameOFF);
-    PlayerHealth = PlayerHealth + perFrame(-0.0003f);
-    Bloodbar->fillAmount = PlayerHealth / 10.0f;
+    PlayerHealth = PlayerHealth + perFrame(-kDrainPerFrame);
+    Bloodbar->fillAmount = healthFraction();
     // A completed level stays won however long the player lingers on its panel.
     if (PlayerHealth < 0 && !GameEnd) StartCoroutine(waitGameOver());
   }

@@ -13,6 +13,10 @@ class GameManager : public Component {
 
   // The hero's health, shared with the enemies and the level setup.
   static float PlayerHealth;
+  // A level starts at full health and loses the drain every frame on its own.
+  static constexpr float kFullHealth = 10.0f, kDrainPerFrame = 0.0003f;
+  // Not clamped: the health runs below 0 before the level is lost.
+  static float healthFraction() { return PlayerHealth / kFullHealth; }
   static bool playerhealthdec;
   static bool golemcall;
   // Health is lost in amounts per frame of a 60 Hz display; this scales such

@@ -28,11 +28,10 @@ void HitFeedback::describe(TypeBuilder<HitFeedback>& t) {
 
 void HitFeedback::Start() {
   last_ = GameManager::PlayerHealth;
-  trailFill_ = std::clamp(last_ / 10.0f, 0.0f, 1.0f);
+  trailFill_ = std::clamp(GameManager::healthFraction(), 0.0f, 1.0f);
   if (Image* b = bar.get()) barColor_ = b->color;
   for (int i = 0; i < edges.Length(); ++i)
     if (Image* e = edges[i].get()) e->color.w = 0;
-  started_ = true;
 }
 
 void HitFeedback::hit() {
@@ -48,7 +47,6 @@ void HitFeedback::hit() {
 }
 
 void HitFeedback::Update() {
-  if (!started_) Start();
   const float dt = Time::deltaTime();
   const float health = GameManager::PlayerHealth;
   // More than a few frames' drain at once is a blow; the steady drain is not.
@@ -62,7 +60,7 @@ void HitFeedback::Update() {
     hurtSet_ = false;
   }
   // A kick costs health over many frames: its feedback comes once, as it lands.
-  const bool hurting = drop > GameManager::perFrame(0.0003f) * 10;
+  const bool hurting = drop > GameManager::perFrame(GameManager::kDrainPerFrame) * 10;
   if (hurting && !wasHurting_ && sinceHit_ >= minGap && health >= 0) hit();
   wasHurting_ = hurting;
 
@@ -71,7 +69,7 @@ void HitFeedback::Update() {
   for (int i = 0; i < edges.Length(); ++i)
     if (Image* e = edges[i].get()) e->color.w = alpha;
 
-  const float fill = std::clamp(health / 10.0f, 0.0f, 1.0f);
+  const float fill = std::clamp(GameManager::healthFraction(), 0.0f, 1.0f);
   if (fill >= trailFill_) {
     trailFill_ = fill;
     trailWait_ = 0;

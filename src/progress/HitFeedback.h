@@ -33,20 +33,16 @@ class HitFeedback : public Component {
   void Start() override;
   void Update() override;
 
-  // Game seconds since the last hit's feedback began (large before the first).
-  float sinceHit() const { return sinceHit_; }
-
  private:
   void hit();
   float last_ = 0;
-  float sinceHit_ = 1e6f;
+  float sinceHit_ = 1e6f;  // since the last hit's feedback began: long ago before the first
   float trailFill_ = 1;
   float trailWait_ = 0;
   float pulse_ = 0;
   bool hurtSet_ = false;
   bool wasHurting_ = false;
   glm::vec4 barColor_{1};
-  bool started_ = false;
 };
 
 }  // namespace ht

@@ -46,7 +46,7 @@ void rgObjectsS::JumpForce() {
       enemy = true;
       Destroy(copy, 6.0f);
       Destroy(&target);
-      if (hitStop > 0 && !stopping_ && Time::timeScale() == 1) StartCoroutine(HoldStill());
+      if (hitStop > 0 && !stopping_ && Time::timeScale() == 1) StartCoroutine(HoldStill(level));
       break;
     }
     if (auto* body = target.GetComponent<Rigidbody>())
@@ -57,14 +57,13 @@ void rgObjectsS::JumpForce() {
       body->AddExplosionForce(power, centre, radius, upforce, ForceMode::Impulse);
 }
 
-Routine rgObjectsS::HoldStill() {
+Routine rgObjectsS::HoldStill(Ref<GameManager> level) {
   stopping_ = true;
   Time::setTimeScale(0);
   for (int i = 0; i < hitStop; ++i) co_await NextFrame{};
   // A pause in the meantime keeps its own time scale.
-  GameObject* canvas = FindObject("CanvasGamePLay");
-  GameManager* level = canvas ? canvas->GetComponent<GameManager>() : nullptr;
-  if (Time::timeScale() == 0 && !(level && level->paused())) Time::setTimeScale(1);
+  const GameManager* game = level.get();
+  if (Time::timeScale() == 0 && !(game && game->paused())) Time::setTimeScale(1);
   stopping_ = false;
 }
 

@@ -5,6 +5,8 @@
 
 namespace ht {
 
+class GameManager;
+
 class rgObjectsS : public Component {
  public:
   static void describe(TypeBuilder<rgObjectsS>& t);
@@ -20,7 +22,7 @@ class rgObjectsS : public Component {
   void JumpForce();
 
  private:
-  Routine HoldStill();
+  Routine HoldStill(Ref<GameManager> level);
   bool stopping_ = false;
 };
 

@@ -2,13 +2,12 @@
 // driver, at a fixed frame time, compared with the stored ones in tests/pictures.
 // After an intended change to what is drawn, scripts/update-pictures rewrites them.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 
 #include "scenarios/run_game.h"
+#include "scenarios/screenshot.h"
 
 namespace ht::test {
 namespace {
@@ -18,18 +17,6 @@ namespace {
 constexpr int kChannelTolerance = 8;
 constexpr double kPixelsAllowedOff = 0.01;
 constexpr const char* kPictureWindow = "--window 480x270 --dt 0.0166667";
-
-struct Image {
-  int w = 0, h = 0;
-  std::unique_ptr<unsigned char, void (*)(void*)> px{nullptr, stbi_image_free};
-};
-
-Image load(const std::string& path) {
-  Image im;
-  int n = 0;
-  im.px.reset(stbi_load(path.c_str(), &im.w, &im.h, &n, 4));
-  return im;
-}
 
 bool updating() {
   const char* u = std::getenv("HT_UPDATE_PICTURES");
@@ -83,9 +70,8 @@ TEST_P(Pictures, MatchTheStoredPicture) {
       << "); the new picture is " << shot << "; if the change is intended, scripts/update-pictures";
 }
 
-// The saved progress of a player in the middle of level 3, or at the start of level 1.
+// The saved progress of a player in the middle of level 3.
 const char* const kLevel3 = R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})";
-const char* const kLevel1 = R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})";
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, Pictures,
@@ -106,15 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
                             "--scene Challenge", "frames 2\nspawn ColorBomb at #Enemy1\nframes 6\n"},
                     // The hero in a level: standing, mid-stride, and the limp body left where the
                     // enemies' kicks took the last of its health.
-                    Picture{"HeroStanding", kLevel1,
+                    Picture{"HeroStanding", kLevelOnePrefs,
                             "--scene Challenge", "frames 30\n"},
-                    Picture{"HeroWalking", kLevel1,
+                    Picture{"HeroWalking", kLevelOnePrefs,
                             "--scene Challenge", "frames 30\naxis Vertical 1\nwait 0.65\n"},
                     Picture{"HeroRagdoll", kLevel3,
                             "--scene Challenge", "frames 1450\n"},
                     // High in the air after a climb, diving with the view turned down and
                     // swinging round: the body leans into the dive.
-                    Picture{"HeroFlying", kLevel1, "--scene Challenge",
+                    Picture{"HeroFlying", kLevelOnePrefs, "--scene Challenge",
                             "frames 30\npress Z\nwait 1\naxis Mouse Y 1\nwait 0.5\naxis Mouse Y 0\naxis Vertical 1\n"
                             "wait 1.2\naxis Mouse Y -1\nwait 0.5\naxis Mouse Y 0\naxis Vertical 0\naxis Mouse X 1\n"
                             "wait 0.3\n"},

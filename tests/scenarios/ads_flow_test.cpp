@@ -111,7 +111,7 @@ float healthOf(const std::string& line) {
 
 TEST(AdvertInALevel, CoversTheGameWithNoHealthDrainAndNoGameTimeUntilClosed) {
   std::string d = freshDir("advert-in-level");
-  writeFile(d + "/data/prefs.json", R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})");
+  writeFile(d + "/data/prefs.json", kLevelOnePrefs);
   // The level is won at once; its panel comes 2.2 s of game time later. A
   // five-second advert half a second in must not bring it any sooner.
   GameRun run = runGame(d, "--trace",

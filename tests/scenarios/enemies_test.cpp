@@ -16,7 +16,7 @@ const std::string kEnemy = "Levels/Level1/Target1";
 
 TEST(Enemies, SpotRunToAndKickAHeroStandingStillUntilTheLevelIsLost) {
   std::string d = freshDir("enemy-hunt");
-  writeFile(d + "/data/prefs.json", R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})");
+  writeFile(d + "/data/prefs.json", kLevelOnePrefs);
   GameRun run = runGame(d, "--trace --scene Challenge --seconds 120");
   ASSERT_EQ(run.status, 0) << run.err;
   auto lines = run.lines();

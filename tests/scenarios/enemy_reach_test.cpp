@@ -18,7 +18,7 @@ const std::string kEnemy = "Levels/Level2/Target1";
 
 GameRun runLevel(const std::string& name, int level, const std::string& script) {
   const std::string d = freshDir(name);
-  writeFile(d + "/data/prefs.json", "{\"level\": " + std::to_string(level) + ", \"itemselected\": 1}");
+  writeStartPrefs(d, level);
   GameRun run = runGame(d, "--trace --scene Challenge", script);
   EXPECT_EQ(run.errorLines(), std::vector<std::string>{});
   return run;

@@ -2,16 +2,14 @@
 // driver: a hero at full health has no red frame on screen; a kick is heard
 // and flashes the screen's edges red, and the flash fades.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
-#include <cstdlib>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "audio_disk.h"
 #include "scenarios/run_game.h"
+#include "scenarios/screenshot.h"
 
 using namespace ht::test;
 
@@ -20,14 +18,14 @@ namespace {
 // How much redder than the rest the outer band of a screenshot is: the mean of
 // red minus the other two over the band, less the same over the middle.
 double redEdge(const std::string& png) {
-  int w = 0, h = 0, n = 0;
-  std::unique_ptr<unsigned char, void (*)(void*)> px(stbi_load(png.c_str(), &w, &h, &n, 4), stbi_image_free);
-  if (!px) return -1;
+  const Image im = load(png);
+  if (!im.px) return -1;
+  const int w = im.w, h = im.h;
   double edge = 0, mid = 0;
   int ne = 0, nm = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const unsigned char* p = px.get() + (static_cast<std::size_t>(y) * w + x) * 4;
+      const unsigned char* p = im.at(x, y);
       const double red = p[0] - (p[1] + p[2]) / 2.0;
       const bool band = x < w / 20 || x >= w - w / 20 || y < h / 12 || y >= h - h / 12;
       const bool middle = x > w / 3 && x < 2 * w / 3 && y > h / 3 && y < 2 * h / 3;
@@ -45,18 +43,14 @@ struct Played {
 
 // A windowed level at a fixed frame time; shots are taken every 3 frames after `place`.
 Played play(const std::string& d, const std::string& place, int shots) {
-  writeFile(d + "/data/prefs.json", R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})");
+  writeFile(d + "/data/prefs.json", kLevelOnePrefs);
   std::ostringstream s;
   s << "frames 30\nscreenshot " << d << "/full.png\nframes 2\n" << place << "\n";
   for (int i = 0; i < shots; ++i) s << "frames 3\nscreenshot " << d << "/shot" << i << ".png\n";
   s << "frames 2\n";
-  writeFile(d + "/script.txt", s.str());
   const std::string raw = d + "/out.raw";
-  std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " " +
-                    std::string(HT_BIN) + " --window 320x180 --dt 0.0166667 --trace --scene Challenge --data-dir " +
-                    d + "/data --script " + d + "/script.txt --log " + d + "/out.txt 2>" + d + "/err.txt";
-  const int rc = std::system(cmd.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, readFile(d + "/out.txt"), measure(raw)};
+  GameRun run = runGame(d, "--window 320x180 --dt 0.0166667 --trace --scene Challenge", s.str(), true, raw);
+  return {run.status, run.out, measure(raw)};
 }
 
 TEST(HitFeedback, AKickIsHeardAndFlashesTheEdgesAndFullHealthShowsNoFrame) {

@@ -124,7 +124,7 @@ TEST(Hero, TheCameraFollowsAndSwitchesModeOnTheNumberKeys) {
 TEST(Hero, WalksToTheTargetOfLevelOneAndClearsItWithABomb) {
   GameRun run = level("hero-level1",
                       "frames 5\naxis Vertical 1\nwait 1\naxis Vertical 0\nwait 0.5\npress P\nwait 4\n",
-                      R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})");
+                      kLevelOnePrefs);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(run.has(anim("Push True")));
   EXPECT_GE(run.index("trace: spawned ColorBomb"), 0);

@@ -8,12 +8,6 @@
 
 using namespace ht::test;
 
-namespace {
-
-int errorLines(const GameRun& run) { return run.errors(); }
-
-}  // namespace
-
 TEST(LevelEnd, SkippingTheLastLevelPlaysItAgainOnItsOwnGround) {
   std::string d = freshDir("skip-last");
   writeFile(d + "/data/prefs.json", R"({"level": 10, "levelUnlock": 10, "itemselected": 1, "rateUs": 1})");
@@ -38,7 +32,7 @@ TEST(LevelEnd, SkippingTheLastLevelPlaysItAgainOnItsOwnGround) {
   EXPECT_EQ(run.count("trace: shown Levels/Level10"), 2);
   EXPECT_EQ(run.count("Targets 10player helth 9.9997levels 10"), 2) << "the first frame of each load";
   EXPECT_EQ(run.index("Targets 0player helth", true), -1) << "a level without a target count";
-  EXPECT_EQ(errorLines(run), 0);
+  EXPECT_EQ(run.errors(), 0);
   auto hero = positions(run, "Characters/Character1");
   ASSERT_EQ(hero.size(), 1u);
   EXPECT_NEAR(hero[0][1], 0.0f, 0.1f) << "standing on the ground two seconds in, not falling";
@@ -68,7 +62,7 @@ TEST(LevelEnd, AWonLevelLeftAloneForTenMinutesStaysWon) {
   EXPECT_EQ(run.index("trace: audio pause on"), -1);
   EXPECT_GE(run.index("where: CanvasGamePLay/LevelComplete ", true), 0) << "the panel is still up";
   EXPECT_EQ(positions(run, "Characters/Character1").size(), 1u) << "the hero is still there";
-  EXPECT_EQ(errorLines(run), 0);
+  EXPECT_EQ(run.errors(), 0);
 }
 
 TEST(LevelEnd, TheBombAttackAtOneTargetOfLevelThreeKillsItOnce) {
@@ -105,5 +99,5 @@ TEST(LevelEnd, TheBombAttackAtOneTargetOfLevelThreeKillsItOnce) {
   EXPECT_GE(run.index("where: Levels/Level3/Target3 ", true), 0);
   EXPECT_GT(run.index("Targets 2player helth", true), bomb);
   EXPECT_EQ(run.count("Level Complete"), 0) << "two targets are left";
-  EXPECT_EQ(errorLines(run), 0);
+  EXPECT_EQ(run.errors(), 0);
 }

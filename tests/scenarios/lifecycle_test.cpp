@@ -11,8 +11,6 @@ using namespace ht::test;
 
 namespace {
 
-const char* kLevelOne = R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})";
-
 struct Away {
   const char* name;
   const char* leave;  // script lines that take the app away
@@ -27,7 +25,7 @@ class LevelGoingAway : public ::testing::TestWithParam<Away> {};
 TEST_P(LevelGoingAway, PausesTheLevelAndComingBackKeepsItPaused) {
   const Away& a = GetParam();
   std::string d = freshDir(std::string("away-") + a.name);
-  writeFile(d + "/data/prefs.json", kLevelOne);
+  writeFile(d + "/data/prefs.json", kLevelOnePrefs);
   GameRun run = runGame(d, "--trace --scene Challenge",
                         std::string("frames 5\n") + a.leave + "frames 3\n" + a.back + "frames 3\n");
   ASSERT_EQ(run.status, 0) << run.err << run.out.substr(0, 3000);
@@ -50,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Lifecycle, TheBackKeyResumesAPausedLevelAndIsIgnoredOnceTheLevelIsOver) {
   std::string d = freshDir("back-key");
-  writeFile(d + "/data/prefs.json", kLevelOne);
+  writeFile(d + "/data/prefs.json", kLevelOnePrefs);
   GameRun run = runGame(d, "--trace --scene Challenge",
                         "frames 5\npress Escape\nframes 3\npress Escape\nframes 3\n"
                         "call CanvasGamePLay GameManager.TargetDecrement\nwait 2.5\n"

@@ -45,12 +45,9 @@ TEST_P(Rewards, PayOnlyOnTheVideosReward) {
   ASSERT_EQ(run.status, 0) << run.err << run.out.substr(0, 2000);
   EXPECT_EQ(run.errorLines(), std::vector<std::string>{});
   const std::string prefs = readFile(d + "/data/prefs.json");
-  const auto lines = run.lines();
   const int mark = run.index(r.mark);
   ASSERT_GE(mark, 0);
-  int paid = -1;
-  for (int i = mark; i < static_cast<int>(lines.size()) && paid < 0; ++i)
-    if (lines[static_cast<std::size_t>(i)] == r.paidLine) paid = i;
+  const int paid = run.indexFrom(r.paidLine, mark);
   if (r.paid) {
     const int reward = run.index("trace: ads rewarded reward", true);
     ASSERT_GE(reward, 0);
@@ -89,7 +86,7 @@ TEST(PausedTaps, ABombOrderedWhilePausedDoesNothingAfterTheResume) {
   for (const Case& c : {Case{"tap", "touch down 3 128 382\nframes 2\ntouch up 3\n"}, Case{"key", "press P\nframes 2\n"}}) {
     SCOPED_TRACE(c.name);
     std::string d = freshDir(std::string("paused-") + c.name);
-    writeFile(d + "/data/prefs.json", R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})");
+    writeFile(d + "/data/prefs.json", kLevelOnePrefs);
     GameRun run = runGame(d, "--trace --scene Challenge",
                           "frames 5\nclick CanvasGamePLay/GamePlayPanel/BtnPause\nframes 2\n" + std::string(c.bomb) +
                               "frames 2\nclick CanvasGamePLay/PausePanel/BtnResume\nwait 2\n" + c.bomb + "wait 2\n");

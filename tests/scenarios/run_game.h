@@ -1,5 +1,7 @@
 #pragma once
 // Runs the real herotrials binary headless, the way outside checks do.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -26,18 +28,14 @@ struct GameRun {
       if (l == line) return true;
     return false;
   }
+  // Lines of the log that start "error: ".
   std::vector<std::string> errorLines() const {
     std::vector<std::string> v;
     for (auto& l : lines())
       if (l.starts_with("error: ")) v.push_back(l);
     return v;
   }
-  // Lines of the log that start "error: ".
-  int errors() const {
-    int n = 0;
-    for (auto& l : lines()) n += l.starts_with("error: ");
-    return n;
-  }
+  int errors() const { return static_cast<int>(errorLines().size()); }
   int count(const std::string& line) const {
     int n = 0;
     for (auto& l : lines()) n += l == line;
@@ -48,6 +46,13 @@ struct GameRun {
     auto v = lines();
     for (std::size_t i = 0; i < v.size(); ++i)
       if (prefix ? v[i].rfind(line, 0) == 0 : v[i] == line) return static_cast<int>(i);
+    return -1;
+  }
+  // The first line at or after `from` equal to `line`, -1 if none.
+  int indexFrom(const std::string& line, int from) const {
+    auto v = lines();
+    for (std::size_t i = from < 0 ? v.size() : static_cast<std::size_t>(from); i < v.size(); ++i)
+      if (v[i] == line) return static_cast<int>(i);
     return -1;
   }
 };
@@ -64,6 +69,20 @@ inline std::vector<std::array<float, 3>> positions(const GameRun& run, const std
     out.push_back(p);
   }
   return out;
+}
+
+// The nth "uirect: PATH X Y W H" line of the run as numbers.
+inline std::array<float, 4> rectOf(const GameRun& run, const std::string& path, int nth = 0) {
+  const std::string head = "uirect: " + path + " ";
+  for (auto& l : run.lines()) {
+    if (l.rfind(head, 0) != 0 || nth-- > 0) continue;
+    std::istringstream in(l.substr(head.size()));
+    std::array<float, 4> r{};
+    if (!(in >> r[0] >> r[1] >> r[2] >> r[3])) ADD_FAILURE() << "no four numbers in " << l;
+    return r;
+  }
+  ADD_FAILURE() << "no " << head << "line";
+  return {};
 }
 
 // A parameterised case as gtest prints it, for its folder and its test's name.
@@ -92,6 +111,9 @@ inline void writeFile(const std::string& path, const std::string& text) {
   std::ofstream(path) << text;
 }
 
+// The save of a player at the start of level 1 with the first character, past the rating prompt.
+inline constexpr const char* kLevelOnePrefs = R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})";
+
 // The save folder of a run that starts on a challenge level (1 when none) with the first character.
 inline void writeStartPrefs(const std::string& dir, int level) {
   writeFile(dir + "/data/prefs.json", "{\"level\": " + std::to_string(level > 0 ? level : 1) + ", \"itemselected\": 1}");
@@ -106,10 +128,12 @@ inline std::string readFile(const std::string& path) {
 
 // args are passed as written (no shell quoting is needed for our paths).
 // A windowed run draws on SDL's offscreen driver and mixes into SDL's dummy
-// sound device, so it needs neither a display nor a sound card.
+// sound device, so it needs neither a display nor a sound card; given a
+// soundFile, it mixes into SDL's disk driver instead, which records there.
 inline GameRun runGame(const std::string& dir, const std::string& args, const std::string& script = "",
-                       bool windowed = false) {
-  std::string cmd = windowed ? "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(HT_BIN) + " --log - --data-dir " + dir + "/data " + args
+                       bool windowed = false, const std::string& soundFile = "") {
+  const std::string sound = soundFile.empty() ? "SDL_AUDIODRIVER=dummy " : "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + soundFile + " ";
+  std::string cmd = windowed ? "SDL_VIDEODRIVER=offscreen " + sound + std::string(HT_BIN) + " --log - --data-dir " + dir + "/data " + args
                              : std::string(HT_BIN) + " --headless --data-dir " + dir + "/data " + args;
   if (!script.empty()) {
     writeFile(dir + "/script.txt", script);

@@ -1,7 +1,6 @@
 // End-to-end: the player's settings, driven as a script or a player drives them,
 // kept across runs, and their effects on what the game does.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <array>
@@ -9,32 +8,15 @@
 #include <sstream>
 #include <string>
 
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 
 #include "audio_disk.h"
 #include "scenarios/run_game.h"
+#include "scenarios/screenshot.h"
 
 using namespace ht::test;
 
 namespace {
-
-const char* kLevelOne = R"({"level": 1, "levelUnlock": 1, "itemselected": 1, "rateUs": 1})";
-
-// "uirect: PATH X Y W H" as numbers.
-std::array<float, 4> rectOf(const GameRun& run, const std::string& path, int nth = 0) {
-  const std::string head = "uirect: " + path + " ";
-  for (auto& l : run.lines()) {
-    if (l.rfind(head, 0) != 0 || nth-- > 0) continue;
-    std::istringstream in(l.substr(head.size()));
-    std::array<float, 4> r{};
-    in >> r[0] >> r[1] >> r[2] >> r[3];
-    return r;
-  }
-  ADD_FAILURE() << "no " << head << "line";
-  return {};
-}
 
 struct Row {
   const char* setting;
@@ -108,7 +90,7 @@ TEST(Settings, BadSettingsInAScriptOrTheSaveFileAreNamed) {
 // as large as the player asks; a finger works them where they are drawn.
 TEST(Settings, LeftHandedControlsAreMirroredAndSizedAndWorkWhereTheyAre) {
   std::string d = freshDir("settings-left-hand");
-  writeFile(d + "/data/prefs.json", kLevelOne);
+  writeFile(d + "/data/prefs.json", kLevelOnePrefs);
   GameRun run = runGame(d, "--scene Challenge",
                         "frames 3\nuirect TouchControls/MoveStick\nuirect TouchControls/JumpButton\n"
                         "setting leftHanded 1\nsetting touchSize 140\nframes 1\n"
@@ -178,15 +160,14 @@ TEST(Settings, TheVolumesSetWhatTheRecordingHoldsOfTheMusicAndTheEffects) {
   for (int i = 0; i < kCases; ++i) {
     const Case& c = cases[i];
     const std::string d = freshDir("settings-volume-" + std::to_string(i));
-    writeFile(d + "/data/prefs.json", kLevelOne);
-    writeFile(d + "/script.txt", "setting musicVolume " + std::to_string(c.music) + "\nsetting effectsVolume " +
-                                     std::to_string(c.effects) + "\n" + c.first +
-                                     "frames 30\nspawn ColorBomb at #Enemy1\nwait 1.5\n");
+    writeFile(d + "/data/prefs.json", kLevelOnePrefs);
     const std::string raw = d + "/out.raw";
-    const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " " +
-                            std::string(HT_BIN) + " --window 320x180 --scene Challenge --data-dir " + d +
-                            "/data --script " + d + "/script.txt >" + d + "/out.txt 2>" + d + "/err.txt";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(d + "/err.txt");
+    const GameRun run = runGame(d, "--window 320x180 --scene Challenge",
+                                "setting musicVolume " + std::to_string(c.music) + "\nsetting effectsVolume " +
+                                    std::to_string(c.effects) + "\n" + c.first +
+                                    "frames 30\nspawn ColorBomb at #Enemy1\nwait 1.5\n",
+                                true, raw);
+    ASSERT_EQ(run.status, 0) << run.err;
     const Recording whole = measure(raw);
     level[i] = whole.meanSquare;
     energy[i] = whole.energy();
@@ -233,10 +214,10 @@ TEST(Settings, TheFrameCapSetsTheShortestFrameTimeInStats) {
 // The box around the near-white pixels (the menus' letters) of a screenshot
 // within r grown by `around` on each side: x0, y0, x1, y1; empty when none.
 std::array<int, 4> inkBox(const std::string& png, const std::array<float, 4>& r, int around) {
-  int w = 0, h = 0, n = 0;
-  std::unique_ptr<unsigned char, void (*)(void*)> px(stbi_load(png.c_str(), &w, &h, &n, 4), stbi_image_free);
+  const Image im = load(png);
+  const int w = im.w, h = im.h;
   std::array<int, 4> box{w, h, -1, -1};
-  if (!px) {
+  if (!im.px) {
     ADD_FAILURE() << "no screenshot " << png;
     return box;
   }
@@ -244,7 +225,7 @@ std::array<int, 4> inkBox(const std::string& png, const std::array<float, 4>& r,
   const int y0 = std::max(0, static_cast<int>(r[1]) - around), y1 = std::min(h, static_cast<int>(r[1] + r[3]) + around);
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
-      const unsigned char* p = px.get() + (static_cast<std::size_t>(y) * w + x) * 4;
+      const unsigned char* p = im.at(x, y);
       if (std::min({p[0], p[1], p[2]}) < 235) continue;
       box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
     }
@@ -299,7 +280,7 @@ TEST(Gamepad, DrivesTheMenusAndALevel) {
   EXPECT_GT(menu.index("trace: hidden Canvas/HelpPanel"), help) << "the focus found the help panel's Back";
 
   std::string l = freshDir("gamepad-level");
-  writeFile(l + "/data/prefs.json", kLevelOne);
+  writeFile(l + "/data/prefs.json", kLevelOnePrefs);
   GameRun level = runGame(l, "--trace --scene Challenge",
                           "frames 5\npad dpright press\nwait 1\npad start press\nframes 2\n"
                           "pad dpdown press\nframes 1\npad dpdown press\nframes 1\npad a press\nframes 2\n");

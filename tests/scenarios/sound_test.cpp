@@ -48,13 +48,11 @@ TEST(Sound, ALevelWithAJumpAndABombIsHeard) {
 TEST(Sound, AWindowedLevelWithAJumpAndABombWritesSound) {
   const std::string d = test::freshDir("sound-windowed-level");
   test::writeFile(d + "/data/prefs.json", R"({"level": 3, "levelUnlock": 3, "itemselected": 1, "rateUs": 1})");
-  test::writeFile(d + "/script.txt", "frames 5\nbutton Jump\nframes 30\nspawn ColorBomb at #Enemy1\nwait 1.5\n");
   const std::string raw = d + "/out.raw";
-  std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " " +
-                    std::string(HT_BIN) + " --log - --window 320x180 --trace --scene Challenge --data-dir " + d +
-                    "/data --script " + d + "/script.txt >" + d + "/out.txt 2>" + d + "/err.txt";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << test::readFile(d + "/err.txt");
-  const std::string log = test::readFile(d + "/out.txt");
+  const test::GameRun run = test::runGame(d, "--window 320x180 --trace --scene Challenge",
+                                          "frames 5\nbutton Jump\nframes 30\nspawn ColorBomb at #Enemy1\nwait 1.5\n", true, raw);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string& log = run.out;
   EXPECT_NE(log.find("trace: sound Characters/Character1 jump"), std::string::npos);
   EXPECT_NE(log.find("trace: sound ColorBomb bomb"), std::string::npos);
   EXPECT_EQ(log.find("error: "), std::string::npos);
@@ -66,11 +64,8 @@ TEST(Sound, AWindowedLevelWithAJumpAndABombWritesSound) {
 TEST(Sound, AMutedWindowedRunOpensNoDevice) {
   const std::string d = test::freshDir("sound-mute");
   auto windowed = [&](const std::string& extra) {
-    std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + d + "/out.raw " +
-                      std::string(HT_BIN) + " --data-dir " + d + "/data --frames 3 " + extra + " >" + d +
-                      "/out.txt 2>" + d + "/err.txt";
     std::filesystem::remove(d + "/out.raw");
-    return std::system(cmd.c_str());
+    return test::runGame(d, "--frames 3 " + extra, "", true, d + "/out.raw");
   };
   windowed("--mute");
   EXPECT_FALSE(std::filesystem::exists(d + "/out.raw")) << "--mute opens no sound device";

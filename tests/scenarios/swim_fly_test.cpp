@@ -57,14 +57,6 @@ Park waterPark() {
 
 std::string anim(const std::string& what) { return std::string("trace: anim ") + kHero + " " + what; }
 
-// The first line at or after `from` equal to `line`, -1 if none.
-int indexFrom(const GameRun& run, const std::string& line, int from) {
-  auto v = run.lines();
-  for (std::size_t i = from < 0 ? v.size() : static_cast<std::size_t>(from); i < v.size(); ++i)
-    if (v[i] == line) return static_cast<int>(i);
-  return -1;
-}
-
 float horizontal(const std::array<float, 3>& a, const std::array<float, 3>& b) {
   return std::hypot(b[0] - a[0], b[2] - a[2]);
 }
@@ -103,7 +95,7 @@ TEST(SwimFly, WalksIntoWaterFloatsAtTheFloatLineSwimsClimbsOutAndWalksAgain) {
   EXPECT_NEAR(sum / 6, park.surface - kFloatLine, 0.1f) << "its feet float at the float line";
 
   EXPECT_GT(horizontal(p[6], p[7]), 3.0f) << "it swims out";
-  const int out = indexFrom(run, anim("controller HeroBase"), swim);
+  const int out = run.indexFrom(anim("controller HeroBase"), swim);
   ASSERT_GT(out, swim) << "it climbed out up the beach";
   EXPECT_GT(horizontal(p[9], p[10]), 2.0f) << "and walks again";
 }
@@ -145,7 +137,7 @@ TEST(SwimFly, FliesAlongTheViewAtFlySpeedAndLandsOnTheFlyKey) {
     EXPECT_GT(cosine, std::cos(3 * 3.14159265f / 180)) << "along the camera's view";
     EXPECT_EQ(m[1] > 0.25f, c.climbs);
 
-    const int back = indexFrom(run, anim("controller HeroBase"), run.index(anim("controller HeroFly")));
+    const int back = run.indexFrom(anim("controller HeroBase"), run.index(anim("controller HeroFly")));
     EXPECT_GT(back, 0) << "the fly key again lands it";
     EXPECT_NEAR(p[4][1], 0, 0.05f) << "back on the ground";
   }
@@ -206,7 +198,7 @@ TEST(SwimFly, ALimpFallIntoThePoolEndsInSwimming) {
   const int standUp = run.index(anim("StandUp True"));
   ASSERT_GT(standUp, run.index(anim("state Fall"))) << "went limp in the fall and stood up";
   EXPECT_GT(run.index(anim("controller HeroSwim")), standUp) << "swimming only once on its feet";
-  EXPECT_EQ(indexFrom(run, anim("controller HeroBase"), standUp), -1) << "and it stays in the water";
+  EXPECT_EQ(run.indexFrom(anim("controller HeroBase"), standUp), -1) << "and it stays in the water";
   const auto p = positions(run, kHero);
   ASSERT_EQ(p.size(), 1u);
   EXPECT_NEAR(p[0][1], park.surface - kFloatLine, 0.05f) << "afloat";

@@ -3,7 +3,7 @@
 // and in a headless run.
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,11 +39,9 @@ TEST_P(TapLikeClick, TapOnTheButtonsBoxRunsItsClickList) {
   const std::string d = freshDir(std::string("tap-rect-") + s.name);
   GameRun probe = runGame(d, base, std::string("frames 2\nuirect ") + kPlay + "\n", s.windowed);
   ASSERT_EQ(probe.status, 0) << probe.err;
-  const int at = probe.index(std::string("uirect: ") + kPlay + " ", true);
-  ASSERT_GE(at, 0) << probe.out;
-  std::istringstream in(probe.lines()[static_cast<std::size_t>(at)].substr(9 + std::string(kPlay).size()));
-  float x = 0, y = 0, w = 0, h = 0;
-  ASSERT_TRUE(in >> x >> y >> w >> h);
+  ASSERT_GE(probe.index(std::string("uirect: ") + kPlay + " ", true), 0) << probe.out;
+  const auto [x, y, w, h] = rectOf(probe, kPlay);
+  ASSERT_FALSE(HasFailure()) << "the rect's four numbers";
   EXPECT_GT(w, 0);
 
   // The tap goes down after frame 2 and up after frame 3: the click lands where `click` after frame 3 does.

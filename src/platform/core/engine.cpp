@@ -387,20 +387,42 @@ GameObject* Engine::findPath(std::string_view path) const {
   return nullptr;
 }
 
+namespace {
+// The first match in allObjects() order, without building the list: these
+// lookups run every frame.
+template <class Pred>
+GameObject* firstUnder(const std::vector<Transform*>& level, Pred& pred) {
+  for (Transform* t : level) {
+    GameObject& o = t->gameObject();
+    if (pred(o)) return &o;
+    if (GameObject* hit = firstUnder(t->children(), pred)) return hit;
+  }
+  return nullptr;
+}
+template <class Pred>
+GameObject* firstInOrder(const std::vector<GameObject*>& roots, Pred pred) {
+  for (GameObject* r : roots) {
+    if (pred(*r)) return r;
+    if (GameObject* hit = firstUnder(r->transform().children(), pred)) return hit;
+  }
+  return nullptr;
+}
+}  // namespace
+
 GameObject* Engine::find(std::string_view nameOrPath) const {
   if (nameOrPath.find('/') != std::string_view::npos) {
     GameObject* o = findPath(nameOrPath);
     return (o && o->activeInHierarchy_) ? o : nullptr;
   }
-  for (GameObject* o : allObjects())
-    if (o->activeInHierarchy_ && !o->removing_ && o->name == nameOrPath) return o;
-  return nullptr;
+  return firstInOrder(roots_, [&](const GameObject& o) {
+    return o.activeInHierarchy_ && !o.removing_ && o.name == nameOrPath;
+  });
 }
 
 GameObject* Engine::findWithTag(std::string_view tag) const {
-  for (GameObject* o : allObjects())
-    if (o->activeInHierarchy_ && !o->removing_ && o->tag == tag) return o;
-  return nullptr;
+  return firstInOrder(roots_, [&](const GameObject& o) {
+    return o.activeInHierarchy_ && !o.removing_ && o.tag == tag;
+  });
 }
 
 std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
