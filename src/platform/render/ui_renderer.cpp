@@ -79,6 +79,15 @@ struct Glyph {
   float advance = 0;
 };
 
+// What a text is drawn at: the player's text size, and on the control rig the controls' size on top.
+float sizeFactor(float textSize, float touchSize, bool control) { return textSize * (control ? touchSize : 1.0f); }
+
+TextMeasure::Fit fitCodes(const TextMeasure& fonts, const std::vector<char32_t>& cps, const UiRect& box, const Text& t,
+                          float uiScale, float size) {
+  const int px = static_cast<int>(std::lround(t.fontSize * uiScale * size));
+  return fonts.fit(cps, px, (px + 1) / 2, t.bold, box.w, box.h);
+}
+
 bool readFile(const std::string& path, std::vector<unsigned char>& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -167,27 +176,31 @@ class GlUiRenderer final : public UiRenderer {
     const Button* pressed = pointer ? pointer->pressed() : nullptr;
 
     const PlayerSettings& ps = PlayerSettings::get();
+    const float touchOpacity = ps.fraction("touchOpacity"), textSize = ps.fraction("textSize"),
+                touchSize = ps.fraction("touchSize");
     const bool keysInUse = TouchControls::current().keysInUse();
     for (const UiElement& el : layoutUi(engine, width, height)) {
       const GameObject& o = *el.object;
       // The on-screen controls: as see-through as the player likes, and out of
       // sight while keys or a gamepad play.
-      const bool control = el.canvas && el.canvas->gameObject().GetComponent<TouchControlRig>();
-      if (control && keysInUse) continue;
-      const float alpha = control ? ps.fraction("touchOpacity") : 1.0f;
+      if (el.control && keysInUse) continue;
+      const float alpha = el.control ? touchOpacity : 1.0f;
       if (const Image* img = o.GetComponent<Image>(); img && img->enabled()) {
         glm::vec4 c = img->color;
-        if (const Button* b = o.GetComponent<Button>()) c = tinted(c, *b, hovered, pressed);
+        const Button* b = o.GetComponent<Button>();
+        if (b) c = tinted(c, *b, hovered, pressed);
         c.w *= alpha;
         addImage(el.rect, *img, c);
-        if (const Button* b = o.GetComponent<Button>(); b && b == UiPointer::focused()) addOutline(el.rect);
+        if (b && b == UiPointer::focused()) addOutline(el.rect);
       }
       if (const Text* t = o.GetComponent<Text>(); fontsOk_ && t && t->enabled() && !t->text.empty()) {
         glm::vec4 c = t->color;
         // Labels of a button that cannot be pressed fade with it.
         if (const Button* b = o.GetComponentInParent<Button>(); b && !b->clickable()) c.w *= 0.5f;
         c.w *= alpha;
-        addText(el.rect, *t, c, fitText(*fonts_, el, *t, scale));
+        const std::vector<char32_t> cps = decodeUtf8(t->text);
+        addText(el.rect, *t, cps, c,
+                fitCodes(*fonts_, cps, el.rect, *t, scale, sizeFactor(textSize, touchSize, el.control)));
       }
     }
     if (verts_.empty()) return;
@@ -370,13 +383,13 @@ class GlUiRenderer final : public UiRenderer {
     atlasFull_ = false;
   }
 
-  void addText(const UiRect& r, const Text& t, glm::vec4 c, const TextMeasure::Fit& fit) {
+  void addText(const UiRect& r, const Text& t, const std::vector<char32_t>& cps, glm::vec4 c,
+               const TextMeasure::Fit& fit) {
     const int px = fit.px;
     if (px <= 0 || px > 512 || c.w <= 0) return;
     const int font = t.bold ? 1 : 0;
     const TextMeasure::Lines v = fonts_->lines(px, t.bold);
     const float lineH = v.height;
-    const std::vector<char32_t> cps = decodeUtf8(t.text);
     const std::vector<TextLine>& lines = fit.lines;
 
     const float baseline = std::round(r.y + (r.h - fit.extent.height) * 0.5f + v.ascent);
@@ -429,10 +442,8 @@ class GlUiRenderer final : public UiRenderer {
 
 TextMeasure::Fit fitText(const TextMeasure& fonts, const UiElement& el, const Text& t, float uiScale) {
   const PlayerSettings& ps = PlayerSettings::get();
-  const bool control = el.canvas && el.canvas->gameObject().GetComponent<TouchControlRig>();
-  const float size = ps.fraction("textSize") * (control ? ps.fraction("touchSize") : 1.0f);
-  const int px = static_cast<int>(std::lround(t.fontSize * uiScale * size));
-  return fonts.fit(decodeUtf8(t.text), px, (px + 1) / 2, t.bold, el.rect.w, el.rect.h);
+  return fitCodes(fonts, decodeUtf8(t.text), el.rect, t, uiScale,
+                  sizeFactor(ps.fraction("textSize"), ps.fraction("touchSize"), el.control));
 }
 
 std::unique_ptr<UiRenderer> UiRenderer::create(bool gles, const std::string& contentDir, std::string& err) {
