@@ -95,10 +95,7 @@ ColParams paramsOf(const Collider& c, Shape type) {
   ColParams p;
   p.trigger = c.isTrigger;
   p.center = c.center;
-  p.friction = c.friction;
-  p.bounciness = c.bounciness;
-  p.frictionCombine = c.frictionCombine;
-  p.bounceCombine = c.bounceCombine;
+  p.surface = {c.friction, c.bounciness, c.frictionCombine, c.bounceCombine};
   switch (type) {
     case Shape::Box:
       p.dims = static_cast<const BoxCollider&>(c).size;
@@ -134,8 +131,8 @@ void repair(Collider& c, Shape type, const ColParams& good) {
       v = old;
     }
   };
-  surface("friction", c.friction, good.friction);
-  surface("bounciness", c.bounciness, good.bounciness);
+  surface("friction", c.friction, good.surface.friction);
+  surface("bounciness", c.bounciness, good.surface.bounciness);
   auto size = [&](const char* field, float& v, float old) {
     if (!finite(v)) {
       fail(c, field, " is not a finite number (", v, "); kept ", old);

@@ -321,7 +321,7 @@ void PhysicsWorld::Impl::attach(ColRec& r) {
   btCollisionObject& obj = *r.obj;
   obj.setCollisionShape(r.shape.get());
   obj.setUserPointer(&ow);
-  applySurface(obj, r.params);
+  applySurface(obj, r.params.surface);
   switch (r.kind) {
     case Kind::Static:
       ow.cls = Cls::Static;
@@ -511,11 +511,9 @@ void PhysicsWorld::Impl::build(BodyRec& b) {
   b.owner.cls = b.children.empty() ? Cls::Empty : (b.kinematic ? Cls::Kinematic : Cls::Dynamic);
   for (ColRec* r : b.children) r->owner.cls = b.owner.cls;
   if (!b.children.empty()) {
-    const ColParams& first = b.children.front()->params;
-    const bool mixed = std::any_of(b.children.begin(), b.children.end(), [&](const ColRec* r) {
-      return r->params.friction != first.friction || r->params.bounciness != first.bounciness ||
-             r->params.frictionCombine != first.frictionCombine || r->params.bounceCombine != first.bounceCombine;
-    });
+    const Surface& first = b.children.front()->params.surface;
+    const bool mixed = std::any_of(b.children.begin(), b.children.end(),
+                                   [&](const ColRec* r) { return r->params.surface != first; });
     mixed ? applyMixedSurface(*b.body, first) : applySurface(*b.body, first);
   }
   if (b.body->getCollisionShape() != want) {
