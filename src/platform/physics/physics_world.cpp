@@ -163,7 +163,7 @@ BodyRec* PhysicsWorld::Impl::bodyFor(const Collider& c) const {
   for (const Transform* t = &c.transform(); t; t = t->parent())
     for (auto& comp : t->gameObject().components())
       if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->internal) {
-        auto* b = rb->internal.get();
+        auto* b = rb->internal;
         if (b->w == this) return b;
       }
   return nullptr;
@@ -199,7 +199,7 @@ void PhysicsWorld::Impl::addCollider(Collider* c) {
 }
 
 void PhysicsWorld::Impl::refreshCollider(Collider* c) {
-  auto* r = c->internal.get();
+  auto* r = c->internal;
   if (!r) return;
   repair(*c, r->type, r->params);
   place(*r);
@@ -207,7 +207,7 @@ void PhysicsWorld::Impl::refreshCollider(Collider* c) {
 }
 
 void PhysicsWorld::Impl::removeCollider(Collider* c, bool events) {
-  auto* r = c->internal.get();
+  auto* r = c->internal;
   if (!r) return;
   if (events) {
     queueExits(r);
@@ -401,7 +401,7 @@ void PhysicsWorld::Impl::addBody(Rigidbody* rb) {
   b.inWorld = true;
   // Colliders below it that have no nearer body now move with it.
   for (Collider* c : rb->gameObject().GetComponentsInChildren<Collider>(true))
-    if (auto* r = c->internal.get(); r && r->w == this && r->type != Shape::Mover && bodyFor(*c) == &b)
+    if (auto* r = c->internal; r && r->w == this && r->type != Shape::Mover && bodyFor(*c) == &b)
       place(*r);
   flushBodies();
   if (v != glm::vec3(0)) rb->setVelocity(v);
@@ -410,7 +410,7 @@ void PhysicsWorld::Impl::addBody(Rigidbody* rb) {
 }
 
 void PhysicsWorld::Impl::removeBody(Rigidbody* rb, bool now) {
-  auto* bp = rb->internal.get();
+  auto* bp = rb->internal;
   if (!bp) return;
   BodyRec& b = *bp;
   unlinkJoints(b);
@@ -447,7 +447,7 @@ void PhysicsWorld::Impl::removeBody(Rigidbody* rb, bool now) {
 }
 
 void PhysicsWorld::Impl::refreshBody(Rigidbody* rb) {
-  if (auto* b = rb->internal.get()) {
+  if (auto* b = rb->internal) {
     syncBody(*b);
     flushBodies();
   }
