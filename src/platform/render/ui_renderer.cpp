@@ -289,11 +289,16 @@ class GlUiRenderer final : public UiRenderer {
     return tex;
   }
 
-  void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, glm::vec4 c, float kind,
-            GLuint tex) {
+  // Flat colour and glyphs never sample the sprite, so they join whatever batch is open.
+  void batchFor(GLuint tex) {
     if (batches_.empty() || (tex && batches_.back().sprite && batches_.back().sprite != tex))
       batches_.push_back({tex, static_cast<GLint>(verts_.size()), 0});
     if (tex) batches_.back().sprite = tex;
+  }
+
+  void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, glm::vec4 c, float kind,
+            GLuint tex) {
+    batchFor(tex);
     const Vertex a{x0, y0, u0, v0, c.x, c.y, c.z, c.w, kind}, b{x1, y0, u1, v0, c.x, c.y, c.z, c.w, kind},
         d{x1, y1, u1, v1, c.x, c.y, c.z, c.w, kind}, e{x0, y1, u0, v1, c.x, c.y, c.z, c.w, kind};
     verts_.insert(verts_.end(), {a, b, d, a, d, e});
@@ -325,7 +330,7 @@ class GlUiRenderer final : public UiRenderer {
     const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
     const float outer = std::min(r.w, r.h) / 2, inner = outer * (1 - 2 * width);
     const int steps = std::max(1, static_cast<int>(std::ceil(48 * fill)));
-    if (batches_.empty() || batches_.back().sprite) batches_.push_back({0, static_cast<GLint>(verts_.size()), 0});
+    batchFor(0);
     auto at = [&](float a, float rad) {
       return Vertex{cx + rad * std::sin(a), cy - rad * std::cos(a), 0, 0, c.x, c.y, c.z, c.w, 0.0f};
     };
