@@ -108,10 +108,9 @@ class GlUiRenderer final : public UiRenderer {
 
   bool init(bool gles, const std::string& contentDir, std::string& err) {
     contentDir_ = contentDir;
-    const char* files[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
     std::vector<unsigned char> bytes[2];
     for (int i = 0; i < 2 && fontsOk_; ++i) {
-      const std::string path = contentDir + "/fonts/" + files[i];
+      const std::string path = fontPath(contentDir, i == 1);
       if (!readFile(path, bytes[i]) || !render::fontProblem(bytes[i]).empty()) {
         // The run goes on (a broken content folder is the loader's to report); only texts are missing.
         Log::get().error("cannot read the font ", path, "; texts are not drawn");
