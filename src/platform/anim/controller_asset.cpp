@@ -1,14 +1,13 @@
 // Reading and checking controller assets. Every rule is checked here, once,
 // so the runtime can trust indices and types without looking again.
 // Sections: the model clip reader (top) · Parser: fields, parameters, root
-// motion, states, conditions, transitions, layers, clips · the file cache ·
-// loadControllerAsset · the scene field.
+// motion, states, conditions, transitions, layers, clips · loadControllerAsset ·
+// the scene field.
 #include "platform/anim/controller_asset.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <map>
 
 #include "platform/anim/animator.h"
 #include "platform/core/content.h"

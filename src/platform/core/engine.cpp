@@ -438,19 +438,20 @@ void Engine::reportStop(const Component* c, const char* hook, const std::string&
   Log::get().error(c->typeName(), " on ", c->gameObject().path(), " stopped in ", hook, ": ", what);
 }
 
-void Engine::broadcastFocus(bool focus) {
+template <class Call>
+void Engine::broadcast(const char* hook, Call call) {
   for (std::size_t i = 0; i < comps_.size(); ++i) {
     Component* c = comps_[i];
-    if (c->live_ && !c->removing_) guard(c, "OnApplicationFocus", [c, focus] { c->OnApplicationFocus(focus); });
+    if (c->live_ && !c->removing_) guard(c, hook, [c, &call] { call(c); });
   }
 }
 
+void Engine::broadcastFocus(bool focus) {
+  broadcast("OnApplicationFocus", [focus](Component* c) { c->OnApplicationFocus(focus); });
+}
+
 void Engine::broadcastBackground(bool background) {
-  for (std::size_t i = 0; i < comps_.size(); ++i) {
-    Component* c = comps_[i];
-    if (c->live_ && !c->removing_)
-      guard(c, "OnApplicationPause", [c, background] { c->OnApplicationPause(background); });
-  }
+  broadcast("OnApplicationPause", [background](Component* c) { c->OnApplicationPause(background); });
 }
 
 // ---- content, templates, scenes ----

@@ -186,6 +186,8 @@ class Engine {
   void runStarts();
   template <class Call>
   void runPass(std::vector<Component*>& list, const char* hook, Call call);
+  template <class Call>
+  void broadcast(const char* hook, Call call);  // to every live component
   void enlist(Component* c);  // into the frame lists its type's hooks ask for
   void applyLive(GameObject* o, bool live);
   void setLive(Component* c, bool live);

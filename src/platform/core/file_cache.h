@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -22,16 +21,11 @@ class FileCache {
     std::error_code ec;
     const auto stamp = std::filesystem::last_write_time(path, ec);
     const std::uintmax_t size = ec ? 0 : std::filesystem::file_size(path, ec);
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (auto it = entries_.find(path); !ec && it != entries_.end() && it->second.stamp == stamp && it->second.size == size)
-        return it->second.asset;
-    }
+    if (auto it = entries_.find(path);
+        !ec && it != entries_.end() && it->second.stamp == stamp && it->second.size == size)
+      return it->second.asset;
     std::shared_ptr<const T> asset = read();
-    if (!ec) {
-      std::lock_guard<std::mutex> lock(mu_);
-      entries_[path] = Entry{asset, stamp, size};
-    }
+    if (!ec) entries_[path] = Entry{asset, stamp, size};
     return asset;
   }
 
@@ -41,7 +35,6 @@ class FileCache {
     std::filesystem::file_time_type stamp;
     std::uintmax_t size = 0;
   };
-  std::mutex mu_;
   std::unordered_map<std::string, Entry> entries_;
 };
 

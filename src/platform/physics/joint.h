@@ -7,11 +7,13 @@
 
 #include "platform/core/object.h"
 #include "platform/core/reflect.h"
-#include "platform/physics/world_record.h"
 
 namespace ht {
 
 class Rigidbody;
+namespace phys {
+struct JointRec;  // complete only inside physics
+}  // namespace phys
 
 enum class JointType { ConeTwist, Hinge };
 // "ConeTwist" or "Hinge" in content.
@@ -44,7 +46,7 @@ class Joint : public Component {
   void OnDisable() override;
   ~Joint() override;
 
-  WorldRecord<phys::JointRec> internal;
+  phys::JointRec* internal = nullptr;  // null while in no world
 };
 
 }  // namespace ht

@@ -19,9 +19,6 @@ namespace {
 
 std::uint64_t gSerial = 0;
 
-ColRec* recOf(const Collider& c) { return c.internal.get(); }
-BodyRec* recOf(const Rigidbody& b) { return b.internal.get(); }
-
 template <class... P>
 void fail(const Component& c, const P&... parts) {
   Log::get().error(c.typeName(), " on ", c.gameObject().path(), ": ", parts...);
@@ -72,7 +69,7 @@ btRigidBody* pushable(BodyRec& b) {
 
 // A body put somewhere by hand jumps there, without sweeping the way between.
 void teleported(const Rigidbody& r) {
-  if (BodyRec* b = recOf(r)) {
+  if (BodyRec* b = r.internal) {
     b->w->syncBody(*b);
     b->w->teleport(*b);
   }
@@ -95,10 +92,7 @@ ColParams paramsOf(const Collider& c, Shape type) {
   ColParams p;
   p.trigger = c.isTrigger;
   p.center = c.center;
-  p.friction = c.friction;
-  p.bounciness = c.bounciness;
-  p.frictionCombine = c.frictionCombine;
-  p.bounceCombine = c.bounceCombine;
+  p.surface = {c.friction, c.bounciness, c.frictionCombine, c.bounceCombine};
   switch (type) {
     case Shape::Box:
       p.dims = static_cast<const BoxCollider&>(c).size;
@@ -134,8 +128,8 @@ void repair(Collider& c, Shape type, const ColParams& good) {
       v = old;
     }
   };
-  surface("friction", c.friction, good.friction);
-  surface("bounciness", c.bounciness, good.bounciness);
+  surface("friction", c.friction, good.surface.friction);
+  surface("bounciness", c.bounciness, good.surface.bounciness);
   auto size = [&](const char* field, float& v, float old) {
     if (!finite(v)) {
       fail(c, field, " is not a finite number (", v, "); kept ", old);
@@ -277,21 +271,21 @@ Bounds Geom::bounds() const {
 Collider::Collider() : serial_(++gSerial) {}
 
 Collider::~Collider() {
-  if (ColRec* r = recOf(*this)) r->w->removeCollider(this, false);
+  if (ColRec* r = internal) r->w->removeCollider(this, false);
 }
 
 void Collider::OnEnable() {
   if (PhysicsWorld* w = PhysicsWorld::current()) w->add(this);
 }
 void Collider::OnDisable() {
-  if (ColRec* r = recOf(*this)) r->w->self->remove(this);
+  if (ColRec* r = internal) r->w->self->remove(this);
 }
 void Collider::changed() {
-  if (ColRec* r = recOf(*this)) r->w->self->refresh(this);
+  if (ColRec* r = internal) r->w->self->refresh(this);
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
-  if (ColRec* r = recOf(*this); r && r->body) return r->body->rb;
+  if (ColRec* r = internal; r && r->body) return r->body->rb;
   return gameObject().GetComponentInParent<Rigidbody>();
 }
 
@@ -334,7 +328,7 @@ void CapsuleCollider::setHeight(float h) {
 
 int CharacterController::Move(glm::vec3 motion) {
   if (!finiteOrRefused(*this, "Move got a motion that", motion)) return CollidedNone;
-  ColRec* r = recOf(*this);
+  ColRec* r = internal;
   Engine* e = Engine::currentOrNull();
   const float dt = e ? e->time.deltaTime : 0.0f;
   MoveResult m;
@@ -353,28 +347,28 @@ int CharacterController::Move(glm::vec3 motion) {
 // ---- rigid bodies ----
 
 Rigidbody::~Rigidbody() {
-  if (BodyRec* b = recOf(*this)) b->w->removeBody(this, false);
+  if (BodyRec* b = internal) b->w->removeBody(this, false);
 }
 
 void Rigidbody::OnEnable() {
   if (PhysicsWorld* w = PhysicsWorld::current()) w->add(this);
 }
 void Rigidbody::OnDisable() {
-  if (BodyRec* b = recOf(*this)) b->w->self->remove(this);
+  if (BodyRec* b = internal) b->w->self->remove(this);
   velocity_ = angularVelocity_ = glm::vec3(0);
 }
 void Rigidbody::changed() {
-  if (BodyRec* b = recOf(*this)) b->w->self->refresh(this);
+  if (BodyRec* b = internal) b->w->self->refresh(this);
 }
 
 glm::vec3 Rigidbody::velocity() const {
-  if (BodyRec* b = recOf(*this)) return toGlm(b->body->getLinearVelocity());
+  if (BodyRec* b = internal) return toGlm(b->body->getLinearVelocity());
   return velocity_;
 }
 
 void Rigidbody::setVelocity(glm::vec3 v) {
   if (!finiteOrRefused(*this, "velocity", v)) return;
-  BodyRec* b = recOf(*this);
+  BodyRec* b = internal;
   if (!b) {
     velocity_ = v;
     return;
@@ -386,14 +380,14 @@ void Rigidbody::setVelocity(glm::vec3 v) {
 }
 
 glm::vec3 Rigidbody::angularVelocity() const {
-  if (BodyRec* b = recOf(*this)) return toGlm(b->body->getAngularVelocity());
+  if (BodyRec* b = internal) return toGlm(b->body->getAngularVelocity());
   return angularVelocity_;
 }
 
 void Rigidbody::setAngularVelocity(glm::vec3 w) {
   if (!finiteOrRefused(*this, "angularVelocity", w)) return;
   const glm::vec3 keep(freezeRotationX ? 0 : 1, freezeRotationY ? 0 : 1, freezeRotationZ ? 0 : 1);
-  BodyRec* b = recOf(*this);
+  BodyRec* b = internal;
   if (!b) {
     angularVelocity_ = w * keep;
     return;
@@ -405,12 +399,12 @@ void Rigidbody::setAngularVelocity(glm::vec3 w) {
 }
 
 glm::vec3 Rigidbody::position() const {
-  if (BodyRec* b = recOf(*this)) return b->w->bodyPosition(*b);
+  if (BodyRec* b = internal) return b->w->bodyPosition(*b);
   return transform().position();
 }
 
 glm::quat Rigidbody::rotation() const {
-  if (BodyRec* b = recOf(*this)) return b->w->bodyRotation(*b);
+  if (BodyRec* b = internal) return b->w->bodyRotation(*b);
   return transform().rotation();
 }
 
@@ -427,7 +421,7 @@ int Rigidbody::SweepMove(glm::vec3 motion, float stepOffset, float slopeLimit) {
   }
   MoveResult m;
   m.delta = motion;
-  if (BodyRec* b = recOf(*this)) {
+  if (BodyRec* b = internal) {
     b->w->syncBody(*b);
     m = b->w->sweepBody(*b, motion, stepOffset, slopeLimit);
   }
@@ -479,13 +473,13 @@ void Rigidbody::freezeRotation(bool x, bool y, bool z) {
 }
 
 bool Rigidbody::sleeping() const {
-  BodyRec* b = recOf(*this);
+  BodyRec* b = internal;
   return b && b->inWorld && !b->kinematic && !b->body->isActive();
 }
 
 void Rigidbody::AddForce(glm::vec3 f, ForceMode mode) {
   if (!finiteOrRefused(*this, "AddForce got a force that", f)) return;
-  BodyRec* b = recOf(*this);
+  BodyRec* b = internal;
   if (!b) {
     // Outside a world only the instant kinds can act.
     if (mode == ForceMode::Impulse) velocity_ += f / std::max(mass, kTiny);
@@ -518,7 +512,7 @@ void Rigidbody::AddExplosionForce(float power, glm::vec3 center, float radius, f
          ", radius ", radius, ", upwards modifier ", upwardsModifier, "); ignored");
     return;
   }
-  BodyRec* b = recOf(*this);
+  BodyRec* b = internal;
   glm::vec3 com = transform().position();
   float distance = glm::length(center - com);
   if (b) {

@@ -12,13 +12,18 @@
 
 #include "platform/core/object.h"
 #include "platform/core/reflect.h"
-#include "platform/physics/world_record.h"
 
 namespace ht {
 
 class Rigidbody;
 class Collider;
 class PhysicsWorld;
+
+// The physics world's records of its components: complete only inside physics.
+namespace phys {
+struct ColRec;
+struct BodyRec;
+}  // namespace phys
 
 constexpr int kAllLayers = -1;  // every bit of a layer mask
 
@@ -83,8 +88,8 @@ class Collider : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
-  // The physics world's handle for this collider; not for game code.
-  WorldRecord<phys::ColRec> internal;
+  // The physics world's handle for this collider, null while in no world; not for game code.
+  phys::ColRec* internal = nullptr;
   // Grows with every collider made: the stable order of query results.
   std::uint64_t serial() const { return serial_; }
 
@@ -161,7 +166,7 @@ class Rigidbody : public Component {
   void OnDisable() override;
   ~Rigidbody() override;
 
-  WorldRecord<phys::BodyRec> internal;
+  phys::BodyRec* internal = nullptr;
 
  private:
   void changed();

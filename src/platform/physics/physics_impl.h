@@ -54,6 +54,14 @@ struct Geom {
 Shape shapeOf(const Collider& c);
 Geom geomOf(const Collider& c, Shape type);
 
+// How a collider's contacts slide and bounce.
+struct Surface {
+  float friction = 0.5f;
+  float bounciness = 0;
+  Combine frictionCombine = Combine::Average, bounceCombine = Combine::Average;
+  bool operator==(const Surface&) const = default;
+};
+
 // The fields of a collider that shape it, to notice direct writes.
 struct ColParams {
   bool trigger = false;
@@ -61,10 +69,7 @@ struct ColParams {
   glm::vec3 dims{0};
   int dir = 1;
   float skin = 0;
-  float friction = 0.5f;
-  float bounciness = 0;
-  Combine frictionCombine = Combine::Average;
-  Combine bounceCombine = Combine::Average;
+  Surface surface;
   bool operator==(const ColParams&) const = default;
 };
 ColParams paramsOf(const Collider& c, Shape type);
@@ -201,9 +206,9 @@ bool pairWanted(const Owner& a, const Owner& b);
 
 // Puts a collider's surface on the Bullet object that carries it, and makes
 // every world combine surfaces by the colliders' rules.
-void applySurface(btCollisionObject& o, const ColParams& p);
+void applySurface(btCollisionObject& o, const Surface& s);
 // The body's parts disagree on their surface: contacts ask each part.
-void applyMixedSurface(btCollisionObject& o, const ColParams& first);
+void applyMixedSurface(btCollisionObject& o, const Surface& first);
 void installSurfaceRules();
 float combine(Combine a, Combine b, float x, float y);
 

@@ -13,8 +13,6 @@ using namespace phys;
 
 namespace {
 
-JointRec* recOf(const Joint& j) { return j.internal.get(); }
-
 float radians(float deg) { return deg * std::numbers::pi_v<float> / 180.0f; }
 
 // An orthonormal frame whose first column is `first` and whose second lies
@@ -59,14 +57,14 @@ void Joint::OnEnable() {
   if (PhysicsWorld* w = PhysicsWorld::current()) w->impl().addJoint(this);
 }
 void Joint::OnDisable() {
-  if (JointRec* r = recOf(*this)) r->w->removeJoint(this);
+  if (JointRec* r = internal) r->w->removeJoint(this);
 }
 Joint::~Joint() {
-  if (JointRec* r = recOf(*this)) r->w->removeJoint(this);
+  if (JointRec* r = internal) r->w->removeJoint(this);
 }
 
 bool Joint::active() const {
-  const JointRec* r = recOf(*this);
+  const JointRec* r = internal;
   return r && r->c && r->c->isEnabled();
 }
 
@@ -75,7 +73,7 @@ glm::vec3 Joint::worldAnchor() const {
 }
 
 glm::vec3 Joint::connectedWorldAnchor() const {
-  const JointRec* r = recOf(*this);
+  const JointRec* r = internal;
   if (!r || !r->b) return worldAnchor();
   const Transform& t = r->b->rb->transform();
   return t.position() + t.rotation() * toGlm(r->frameB.getOrigin());
@@ -93,7 +91,7 @@ void PhysicsWorld::Impl::addJoint(Joint* j) {
 }
 
 void PhysicsWorld::Impl::removeJoint(Joint* j) {
-  JointRec* r = recOf(*j);
+  JointRec* r = j->internal;
   if (!r) return;
   if (!r->c) --pendingJoints;
   unlink(*r);
@@ -130,8 +128,8 @@ void PhysicsWorld::Impl::link(JointRec& r) {
   if (!j.isActiveAndEnabled()) return;
   Rigidbody* own = j.gameObject().GetComponent<Rigidbody>();
   Rigidbody* other = j.connectedBody.get();
-  auto* a = own ? own->internal.get() : nullptr;
-  auto* b = other ? other->internal.get() : nullptr;
+  auto* a = own ? own->internal : nullptr;
+  auto* b = other ? other->internal : nullptr;
   if (!a || !b || a == b || a->w != this || b->w != this) return;
   if (!r.framed) {
     const Transform& ta = own->transform();

@@ -35,20 +35,15 @@ btScalar combinedBounce(const btCollisionObject* a, const btCollisionObject* b) 
 
 // The surface of the part a contact touches: the collider whose shape it is,
 // or the object's own values for a shape of no collider.
-ColParams surfaceOf(const btCollisionObjectWrapper* w) {
-  ColParams p;
-  if (const auto* r = static_cast<const ColRec*>(w->getCollisionShape()->getUserPointer())) return r->params;
+Surface surfaceOf(const btCollisionObjectWrapper* w) {
+  if (const auto* r = static_cast<const ColRec*>(w->getCollisionShape()->getUserPointer())) return r->params.surface;
   const btCollisionObject* o = w->getCollisionObject();
-  p.friction = o->getFriction();
-  p.bounciness = o->getRestitution();
-  p.frictionCombine = frictionRule(o);
-  p.bounceCombine = bounceRule(o);
-  return p;
+  return {o->getFriction(), o->getRestitution(), frictionRule(o), bounceRule(o)};
 }
 
 bool partContact(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
                  int, int) {
-  const ColParams a = surfaceOf(w0), b = surfaceOf(w1);
+  const Surface a = surfaceOf(w0), b = surfaceOf(w1);
   cp.m_combinedFriction = combine(a.frictionCombine, b.frictionCombine, a.friction, b.friction);
   cp.m_combinedRestitution = combine(a.bounceCombine, b.bounceCombine, a.bounciness, b.bounciness);
   return true;
@@ -75,14 +70,14 @@ float combine(Combine a, Combine b, float x, float y) {
   return std::clamp(v, 0.0f, kMaxFriction);
 }
 
-void applySurface(btCollisionObject& o, const ColParams& p) {
-  o.setFriction(p.friction);
-  o.setRestitution(p.bounciness);
-  o.setUserIndex(packRules(p.frictionCombine, p.bounceCombine));
+void applySurface(btCollisionObject& o, const Surface& s) {
+  o.setFriction(s.friction);
+  o.setRestitution(s.bounciness);
+  o.setUserIndex(packRules(s.frictionCombine, s.bounceCombine));
   o.setCollisionFlags(o.getCollisionFlags() & ~btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
 }
 
-void applyMixedSurface(btCollisionObject& o, const ColParams& first) {
+void applyMixedSurface(btCollisionObject& o, const Surface& first) {
   applySurface(o, first);
   o.setCollisionFlags(o.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
 }

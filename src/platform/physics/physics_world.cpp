@@ -163,7 +163,7 @@ BodyRec* PhysicsWorld::Impl::bodyFor(const Collider& c) const {
   for (const Transform* t = &c.transform(); t; t = t->parent())
     for (auto& comp : t->gameObject().components())
       if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->internal) {
-        auto* b = rb->internal.get();
+        auto* b = rb->internal;
         if (b->w == this) return b;
       }
   return nullptr;
@@ -199,7 +199,7 @@ void PhysicsWorld::Impl::addCollider(Collider* c) {
 }
 
 void PhysicsWorld::Impl::refreshCollider(Collider* c) {
-  auto* r = c->internal.get();
+  auto* r = c->internal;
   if (!r) return;
   repair(*c, r->type, r->params);
   place(*r);
@@ -207,7 +207,7 @@ void PhysicsWorld::Impl::refreshCollider(Collider* c) {
 }
 
 void PhysicsWorld::Impl::removeCollider(Collider* c, bool events) {
-  auto* r = c->internal.get();
+  auto* r = c->internal;
   if (!r) return;
   if (events) {
     queueExits(r);
@@ -321,7 +321,7 @@ void PhysicsWorld::Impl::attach(ColRec& r) {
   btCollisionObject& obj = *r.obj;
   obj.setCollisionShape(r.shape.get());
   obj.setUserPointer(&ow);
-  applySurface(obj, r.params);
+  applySurface(obj, r.params.surface);
   switch (r.kind) {
     case Kind::Static:
       ow.cls = Cls::Static;
@@ -401,7 +401,7 @@ void PhysicsWorld::Impl::addBody(Rigidbody* rb) {
   b.inWorld = true;
   // Colliders below it that have no nearer body now move with it.
   for (Collider* c : rb->gameObject().GetComponentsInChildren<Collider>(true))
-    if (auto* r = c->internal.get(); r && r->w == this && r->type != Shape::Mover && bodyFor(*c) == &b)
+    if (auto* r = c->internal; r && r->w == this && r->type != Shape::Mover && bodyFor(*c) == &b)
       place(*r);
   flushBodies();
   if (v != glm::vec3(0)) rb->setVelocity(v);
@@ -410,7 +410,7 @@ void PhysicsWorld::Impl::addBody(Rigidbody* rb) {
 }
 
 void PhysicsWorld::Impl::removeBody(Rigidbody* rb, bool now) {
-  auto* bp = rb->internal.get();
+  auto* bp = rb->internal;
   if (!bp) return;
   BodyRec& b = *bp;
   unlinkJoints(b);
@@ -447,7 +447,7 @@ void PhysicsWorld::Impl::removeBody(Rigidbody* rb, bool now) {
 }
 
 void PhysicsWorld::Impl::refreshBody(Rigidbody* rb) {
-  if (auto* b = rb->internal.get()) {
+  if (auto* b = rb->internal) {
     syncBody(*b);
     flushBodies();
   }
@@ -511,11 +511,9 @@ void PhysicsWorld::Impl::build(BodyRec& b) {
   b.owner.cls = b.children.empty() ? Cls::Empty : (b.kinematic ? Cls::Kinematic : Cls::Dynamic);
   for (ColRec* r : b.children) r->owner.cls = b.owner.cls;
   if (!b.children.empty()) {
-    const ColParams& first = b.children.front()->params;
-    const bool mixed = std::any_of(b.children.begin(), b.children.end(), [&](const ColRec* r) {
-      return r->params.friction != first.friction || r->params.bounciness != first.bounciness ||
-             r->params.frictionCombine != first.frictionCombine || r->params.bounceCombine != first.bounceCombine;
-    });
+    const Surface& first = b.children.front()->params.surface;
+    const bool mixed = std::any_of(b.children.begin(), b.children.end(),
+                                   [&](const ColRec* r) { return r->params.surface != first; });
     mixed ? applyMixedSurface(*b.body, first) : applySurface(*b.body, first);
   }
   if (b.body->getCollisionShape() != want) {

@@ -370,8 +370,7 @@ RenderStats SceneGpu::render(const FrameSetup& f) {
   // A smaller map (low shadows) is a corner of the same texture; none leaves it all lit.
   const int shadowSize = std::clamp(f.shadowSize, 0, kShadowSize);
   gl::glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-  gl::glViewport(0, 0, kShadowSize, kShadowSize);
-  gl::glClear(GL_DEPTH_BUFFER_BIT);
+  gl::glClear(GL_DEPTH_BUFFER_BIT);  // all of it, viewport or not: no stale depth from a larger map
   gl::glViewport(0, 0, std::max(shadowSize, 1), std::max(shadowSize, 1));
   if (anyOpaque && shadowSize > 0) {
     gl::glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);

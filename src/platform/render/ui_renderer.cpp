@@ -79,6 +79,15 @@ struct Glyph {
   float advance = 0;
 };
 
+// What a text is drawn at: the player's text size, and on the control rig the controls' size on top.
+float sizeFactor(float textSize, float touchSize, bool control) { return textSize * (control ? touchSize : 1.0f); }
+
+TextMeasure::Fit fitCodes(const TextMeasure& fonts, const std::vector<char32_t>& cps, const UiRect& box, const Text& t,
+                          float uiScale, float size) {
+  const int px = static_cast<int>(std::lround(t.fontSize * uiScale * size));
+  return fonts.fit(cps, px, (px + 1) / 2, t.bold, box.w, box.h);
+}
+
 bool readFile(const std::string& path, std::vector<unsigned char>& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -99,10 +108,9 @@ class GlUiRenderer final : public UiRenderer {
 
   bool init(bool gles, const std::string& contentDir, std::string& err) {
     contentDir_ = contentDir;
-    const char* files[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
     std::vector<unsigned char> bytes[2];
     for (int i = 0; i < 2 && fontsOk_; ++i) {
-      const std::string path = contentDir + "/fonts/" + files[i];
+      const std::string path = fontPath(contentDir, i == 1);
       if (!readFile(path, bytes[i]) || !render::fontProblem(bytes[i]).empty()) {
         // The run goes on (a broken content folder is the loader's to report); only texts are missing.
         Log::get().error("cannot read the font ", path, "; texts are not drawn");
@@ -167,27 +175,31 @@ class GlUiRenderer final : public UiRenderer {
     const Button* pressed = pointer ? pointer->pressed() : nullptr;
 
     const PlayerSettings& ps = PlayerSettings::get();
+    const float touchOpacity = ps.fraction("touchOpacity"), textSize = ps.fraction("textSize"),
+                touchSize = ps.fraction("touchSize");
     const bool keysInUse = TouchControls::current().keysInUse();
     for (const UiElement& el : layoutUi(engine, width, height)) {
       const GameObject& o = *el.object;
       // The on-screen controls: as see-through as the player likes, and out of
       // sight while keys or a gamepad play.
-      const bool control = el.canvas && el.canvas->gameObject().GetComponent<TouchControlRig>();
-      if (control && keysInUse) continue;
-      const float alpha = control ? ps.fraction("touchOpacity") : 1.0f;
+      if (el.control && keysInUse) continue;
+      const float alpha = el.control ? touchOpacity : 1.0f;
       if (const Image* img = o.GetComponent<Image>(); img && img->enabled()) {
         glm::vec4 c = img->color;
-        if (const Button* b = o.GetComponent<Button>()) c = tinted(c, *b, hovered, pressed);
+        const Button* b = o.GetComponent<Button>();
+        if (b) c = tinted(c, *b, hovered, pressed);
         c.w *= alpha;
         addImage(el.rect, *img, c);
-        if (const Button* b = o.GetComponent<Button>(); b && b == UiPointer::focused()) addOutline(el.rect);
+        if (b && b == UiPointer::focused()) addOutline(el.rect);
       }
       if (const Text* t = o.GetComponent<Text>(); fontsOk_ && t && t->enabled() && !t->text.empty()) {
         glm::vec4 c = t->color;
         // Labels of a button that cannot be pressed fade with it.
         if (const Button* b = o.GetComponentInParent<Button>(); b && !b->clickable()) c.w *= 0.5f;
         c.w *= alpha;
-        addText(el.rect, *t, c, fitText(*fonts_, el, *t, scale));
+        const std::vector<char32_t> cps = decodeUtf8(t->text);
+        addText(el.rect, *t, cps, c,
+                fitCodes(*fonts_, cps, el.rect, *t, scale, sizeFactor(textSize, touchSize, el.control)));
       }
     }
     if (verts_.empty()) return;
@@ -276,11 +288,16 @@ class GlUiRenderer final : public UiRenderer {
     return tex;
   }
 
-  void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, glm::vec4 c, float kind,
-            GLuint tex) {
+  // Flat colour and glyphs never sample the sprite, so they join whatever batch is open.
+  void batchFor(GLuint tex) {
     if (batches_.empty() || (tex && batches_.back().sprite && batches_.back().sprite != tex))
       batches_.push_back({tex, static_cast<GLint>(verts_.size()), 0});
     if (tex) batches_.back().sprite = tex;
+  }
+
+  void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, glm::vec4 c, float kind,
+            GLuint tex) {
+    batchFor(tex);
     const Vertex a{x0, y0, u0, v0, c.x, c.y, c.z, c.w, kind}, b{x1, y0, u1, v0, c.x, c.y, c.z, c.w, kind},
         d{x1, y1, u1, v1, c.x, c.y, c.z, c.w, kind}, e{x0, y1, u0, v1, c.x, c.y, c.z, c.w, kind};
     verts_.insert(verts_.end(), {a, b, d, a, d, e});
@@ -312,7 +329,7 @@ class GlUiRenderer final : public UiRenderer {
     const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
     const float outer = std::min(r.w, r.h) / 2, inner = outer * (1 - 2 * width);
     const int steps = std::max(1, static_cast<int>(std::ceil(48 * fill)));
-    if (batches_.empty() || batches_.back().sprite) batches_.push_back({0, static_cast<GLint>(verts_.size()), 0});
+    batchFor(0);
     auto at = [&](float a, float rad) {
       return Vertex{cx + rad * std::sin(a), cy - rad * std::cos(a), 0, 0, c.x, c.y, c.z, c.w, 0.0f};
     };
@@ -370,13 +387,13 @@ class GlUiRenderer final : public UiRenderer {
     atlasFull_ = false;
   }
 
-  void addText(const UiRect& r, const Text& t, glm::vec4 c, const TextMeasure::Fit& fit) {
+  void addText(const UiRect& r, const Text& t, const std::vector<char32_t>& cps, glm::vec4 c,
+               const TextMeasure::Fit& fit) {
     const int px = fit.px;
     if (px <= 0 || px > 512 || c.w <= 0) return;
     const int font = t.bold ? 1 : 0;
     const TextMeasure::Lines v = fonts_->lines(px, t.bold);
     const float lineH = v.height;
-    const std::vector<char32_t> cps = decodeUtf8(t.text);
     const std::vector<TextLine>& lines = fit.lines;
 
     const float baseline = std::round(r.y + (r.h - fit.extent.height) * 0.5f + v.ascent);
@@ -429,10 +446,8 @@ class GlUiRenderer final : public UiRenderer {
 
 TextMeasure::Fit fitText(const TextMeasure& fonts, const UiElement& el, const Text& t, float uiScale) {
   const PlayerSettings& ps = PlayerSettings::get();
-  const bool control = el.canvas && el.canvas->gameObject().GetComponent<TouchControlRig>();
-  const float size = ps.fraction("textSize") * (control ? ps.fraction("touchSize") : 1.0f);
-  const int px = static_cast<int>(std::lround(t.fontSize * uiScale * size));
-  return fonts.fit(decodeUtf8(t.text), px, (px + 1) / 2, t.bold, el.rect.w, el.rect.h);
+  return fitCodes(fonts, decodeUtf8(t.text), el.rect, t, uiScale,
+                  sizeFactor(ps.fraction("textSize"), ps.fraction("touchSize"), el.control));
 }
 
 std::unique_ptr<UiRenderer> UiRenderer::create(bool gles, const std::string& contentDir, std::string& err) {

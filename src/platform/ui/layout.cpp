@@ -43,8 +43,8 @@ bool isControlRig(const GameObject& o) {
   return false;
 }
 
-Adjust adjustFor(const Canvas* canvas) {
-  if (!canvas || !isControlRig(canvas->gameObject())) return {};
+Adjust adjustFor(bool controlRig) {
+  if (!controlRig) return {};
   const PlayerSettings& s = PlayerSettings::get();
   return {s.fraction("touchSize"), s.value("leftHanded") != 0};
 }
@@ -68,12 +68,12 @@ UiRect place(const UiRect& parent, const RectLayout* l, float scale, Adjust adj 
 
 bool shownCanvas(const Canvas* c) { return c && c->enabled(); }
 
-void walk(GameObject& o, const UiRect& parent, float scale, const Canvas* canvas, std::vector<UiElement>& out,
-          Adjust adj, bool top) {
+void walk(GameObject& o, const UiRect& parent, float scale, const Canvas* canvas, bool control,
+          std::vector<UiElement>& out, Adjust adj, bool top) {
   if (!o.activeInHierarchy()) return;
   const UiRect r = place(parent, o.GetComponent<RectLayout>(), scale, adj, top);
-  out.push_back({&o, r, canvas});
-  for (Transform* c : o.transform().children()) walk(c->gameObject(), r, scale, canvas, out, adj, false);
+  out.push_back({&o, r, canvas, control});
+  for (Transform* c : o.transform().children()) walk(c->gameObject(), r, scale, canvas, control, out, adj, false);
 }
 
 void collectCanvases(GameObject& o, std::vector<GameObject*>& out) {
@@ -107,7 +107,7 @@ std::optional<UiRect> uiRectOf(const GameObject& o, int windowW, int windowH) {
   const float scale = uiScale(windowW, windowH);
   UiRect r = uiArea(windowW, windowH);
   // The canvas itself is the whole interface area, whatever layout it carries.
-  const Adjust adj = adjustFor(canvas);
+  const Adjust adj = adjustFor(isControlRig(canvas->gameObject()));
   for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)
     r = place(r, (*it)->GetComponent<RectLayout>(), scale, adj, it == chain.rbegin() + 1);
   return r;
@@ -125,9 +125,11 @@ std::vector<UiElement> layoutUi(const Engine& e, int windowW, int windowH) {
   std::vector<UiElement> out;
   for (GameObject* c : canvases) {
     const Canvas* canvas = c->GetComponent<Canvas>();
-    out.push_back({c, screen, canvas});
-    const Adjust adj = adjustFor(canvas);
-    for (Transform* ch : c->transform().children()) walk(ch->gameObject(), screen, scale, canvas, out, adj, true);
+    const bool control = isControlRig(*c);
+    out.push_back({c, screen, canvas, control});
+    const Adjust adj = adjustFor(control);
+    for (Transform* ch : c->transform().children())
+      walk(ch->gameObject(), screen, scale, canvas, control, out, adj, true);
   }
   return out;
 }

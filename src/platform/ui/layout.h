@@ -44,6 +44,7 @@ struct UiElement {
   GameObject* object;
   UiRect rect;
   const Canvas* canvas;
+  bool control = false;  // its canvas is the on-screen control rig
 };
 
 // Every drawn element of every visible canvas, back to front: canvases by

@@ -70,11 +70,14 @@ struct TextMeasure::Fonts {
 TextMeasure::TextMeasure(std::unique_ptr<Fonts> f) : fonts_(std::move(f)) {}
 TextMeasure::~TextMeasure() = default;
 
+std::string fontPath(const std::string& contentDir, bool bold) {
+  return contentDir + (bold ? "/fonts/DejaVuSans-Bold.ttf" : "/fonts/DejaVuSans.ttf");
+}
+
 std::unique_ptr<TextMeasure> TextMeasure::load(const std::string& contentDir, std::string& err) {
   std::vector<unsigned char> bytes[2];
-  const char* files[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
   for (int i = 0; i < 2; ++i) {
-    std::ifstream in(contentDir + "/fonts/" + files[i], std::ios::binary);
+    std::ifstream in(fontPath(contentDir, i == 1), std::ios::binary);
     bytes[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   auto m = fromBytes(std::move(bytes[0]), std::move(bytes[1]), err);

@@ -24,6 +24,10 @@ struct TextLine {
 std::vector<TextLine> wrapLines(const std::vector<char32_t>& text, float boxWidth,
                                 const std::function<float(char32_t)>& advance);
 
+// Where the interface's font, regular or bold, lies in a content folder: the
+// one file both the measuring and the drawing read.
+std::string fontPath(const std::string& contentDir, bool bold);
+
 // The interface's two fonts: how much room a text takes, and the faces the
 // renderer draws with, so what is measured is what is drawn.
 class TextMeasure {

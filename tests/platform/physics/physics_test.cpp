@@ -301,7 +301,7 @@ TEST_F(PhysicsTest, ABodyKeepsItsShapeRightAsItsCollidersChangeAtRunTime) {
   box("Floor", {0, -0.5f, 0}, {20, 1, 20});
   Rigidbody* b = cube("Crate", {0, 3, 0}, false);
   auto* crate = b->GetComponent<BoxCollider>();
-  auto direct = [&] { return b->internal.get()->direct != nullptr; };
+  auto direct = [&] { return b->internal->direct != nullptr; };
   auto hitFromAbove = [&](glm::vec3 at) -> std::pair<Collider*, float> {
     RaycastHit hit;
     if (!Physics::Raycast(at + glm::vec3(0, 10, 0), {0, -1, 0}, hit, 100, kAllLayers, QueryTriggers::Ignore))
